@@ -1,0 +1,76 @@
+#include "World.h"
+
+#include <chrono>
+
+uint32_t MillisecondTicks()
+{
+    // steady_clock is the monotonic clock: on Linux it counts from boot, on
+    // Windows it is the performance counter. Either way it differs between runs.
+    auto sinceBoot = std::chrono::steady_clock::now().time_since_epoch();
+    return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(sinceBoot).count());
+}
+
+void Hop(World& world)
+{
+    world.Velocity = HopVelocity;
+}
+
+TickOutcome Tick(World& world, PlayArea area)
+{
+    Body& bird = *world.Bird;
+
+    world.Velocity += 1;
+    bird.Top -= FallStep(world.Velocity);
+
+    for (int slot = 1; slot <= PipeSlots::Count; ++slot)
+        world.Pipes[slot]->Left -= PipeStepPx;
+
+    // Both tests run, then the recycling: the frame that ends the game may
+    // already show a pair brought back to the right edge.
+    bool stop = BirdOutOfBounds(bird, area);
+    stop |= BirdHitsPipe(bird, world.Pipes);
+    RecyclePipes(world, area);
+
+    return stop ? TickOutcome::StopClock : TickOutcome::KeepGoing;
+}
+
+bool BirdOutOfBounds(const Body& bird, PlayArea area)
+{
+    return bird.Top < 0 || bird.Top + bird.Height > area.Height;
+}
+
+bool BoxesOverlap(const Body& a, const Body& b)
+{
+    return a.Top + a.Height > b.Top
+        && b.Top + b.Height > a.Top
+        && a.Left + a.Width > b.Left
+        && b.Left + b.Width > a.Left;
+}
+
+bool BirdHitsPipe(const Body& bird, const PipeSlots& pipes)
+{
+    bool hit = false;
+    for (int slot = 1; slot <= PipeSlots::Count; ++slot)
+        hit |= BoxesOverlap(*pipes[slot], bird);
+    return hit;
+}
+
+void RecyclePipes(World& world, PlayArea area)
+{
+    for (int pair = 1; pair <= PipeSlots::PairCount; ++pair) {
+        Body& lower = *world.Pipes[pair];
+        Body& upper = *world.Pipes[pair + 2];
+
+        // Only the lower pipe is tested: its left edge has just left the play
+        // area while most of the pipe is still in view.
+        if (lower.Left >= 0)
+            continue;
+
+        lower.Left = area.Width;
+        upper.Left = area.Width;
+        lower.Top = area.Height / 2 + 50 + 50 - world.Openings->Next();
+        // The upper pipe is placed from the lower pipe's height, not its own, so
+        // the opening is not quite the gap constant; that is how the game plays.
+        upper.Top = lower.Top - OpeningGapPx - lower.Height;
+    }
+}

@@ -1,0 +1,182 @@
+#include "Application.h"
+
+#include "Compositor.h"
+
+#include <algorithm>
+
+TApplication Application;
+
+TApplication::~TApplication()
+{
+    // The form goes before the backend that shows it.
+    m_mainForm.reset();
+    m_backend.reset();
+}
+
+void TApplication::Initialize()
+{
+    Initialize(CreatePlatformBackend());
+}
+
+void TApplication::Initialize(std::unique_ptr<Backend> backend)
+{
+    m_backend = std::move(backend);
+}
+
+void TApplication::Adopt(std::unique_ptr<TForm> form)
+{
+    m_mainForm = std::move(form);
+    TForm& mainForm = *m_mainForm;
+
+    // Timers loaded enabled start counting now, so the first event comes one
+    // interval after the form was created, and always after OnCreate.
+    UpdateTimers(m_backend->NowNs());
+    if (mainForm.OnCreate)
+        mainForm.OnCreate(&mainForm);
+
+    const TImage* icon = nullptr;
+    for (const TImage* image : mainForm.StackingOrder()) {
+        if (image->Picture.Graphic() && !image->Picture.Graphic()->Empty()) {
+            icon = image;
+            break;
+        }
+    }
+    m_backend->OpenWindow({ mainForm.Caption, mainForm.Left, mainForm.Top, mainForm.ClientWidth,
+        mainForm.ClientHeight, icon ? &icon->Picture.Graphic()->Pixels() : nullptr });
+    m_fullRepaint = true;
+    Repaint();
+}
+
+void TApplication::Run()
+{
+    while (HandleMessage()) { }
+}
+
+bool TApplication::HandleMessage()
+{
+    if (m_terminated)
+        return false;
+
+    UpdateTimers(m_backend->NowNs());
+    PlatformEvent event;
+    if (m_backend->WaitEvent(NextDeadline(), event))
+        Dispatch(event);
+    if (m_terminated)
+        return false;
+
+    // An event that arrives late may find a deadline passed as well.
+    const int64_t now = m_backend->NowNs();
+    UpdateTimers(now);
+    FireDueTimers(now);
+    Repaint();
+    return true;
+}
+
+void TApplication::Dispatch(const PlatformEvent& event)
+{
+    TForm& form = *m_mainForm;
+    switch (event.Type) {
+    case PlatformEvent::Kind::Quit:
+        m_terminated = true;
+        break;
+    case PlatformEvent::Kind::KeyDown:
+        if (form.OnKeyDown) {
+            uint16_t key = event.Key;
+            form.OnKeyDown(&form, key, event.Shift);
+        }
+        break;
+    case PlatformEvent::Kind::MouseDown:
+        // The topmost box under the pointer takes the press, handler or not; a
+        // press that meets no box goes to the form.
+        if (TImage* image = form.ImageAt(event.X, event.Y)) {
+            if (image->OnMouseDown)
+                image->OnMouseDown(image, event.Button, event.Shift, event.X - image->Left, event.Y - image->Top);
+        } else if (form.OnMouseDown) {
+            form.OnMouseDown(&form, event.Button, event.Shift, event.X, event.Y);
+        }
+        break;
+    case PlatformEvent::Kind::Resized:
+        form.ClientWidth = event.X;
+        form.ClientHeight = event.Y;
+        m_fullRepaint = true;
+        break;
+    case PlatformEvent::Kind::Exposed:
+        m_fullRepaint = true;
+        break;
+    }
+}
+
+void TApplication::UpdateTimers(int64_t nowNs)
+{
+    for (TTimer* timer : m_mainForm->Timers()) {
+        if (!timer->Enabled || timer->Interval == 0 || !timer->OnTimer)
+            timer->m_deadlineNs.reset();
+        else if (!timer->m_deadlineNs)
+            timer->m_deadlineNs = nowNs + int64_t(timer->Interval) * 1'000'000;
+    }
+}
+
+void TApplication::FireDueTimers(int64_t nowNs)
+{
+    for (TTimer* timer : m_mainForm->Timers()) {
+        if (!timer->m_deadlineNs || *timer->m_deadlineNs > nowNs)
+            continue;
+        // Deadlines stay on the grid of whole intervals from the start, so the
+        // period does not drift; a stall skips the missed deadlines instead of
+        // delivering them all at once.
+        const int64_t intervalNs = int64_t(timer->Interval) * 1'000'000;
+        const int64_t missed = (nowNs - *timer->m_deadlineNs) / intervalNs;
+        *timer->m_deadlineNs += (missed + 1) * intervalNs;
+        timer->OnTimer(timer);
+    }
+}
+
+std::optional<int64_t> TApplication::NextDeadline() const
+{
+    std::optional<int64_t> next;
+    for (const TTimer* timer : m_mainForm->Timers()) {
+        if (timer->m_deadlineNs && (!next || *timer->m_deadlineNs < *next))
+            next = timer->m_deadlineNs;
+    }
+    return next;
+}
+
+void TApplication::Repaint()
+{
+    const TForm& form = *m_mainForm;
+    const auto& stacking = form.StackingOrder();
+
+    bool restacked = m_painted.size() != stacking.size();
+    m_dirty.clear();
+    for (std::size_t i = 0; !restacked && i < stacking.size(); ++i) {
+        const Painted& before = m_painted[i];
+        if (before.Image != stacking[i]) {
+            restacked = true;
+        } else if (before.Bounds != stacking[i]->BoundsRect()) {
+            // The areas the box left and entered.
+            m_dirty.push_back(before.Bounds);
+            m_dirty.push_back(stacking[i]->BoundsRect());
+        }
+    }
+    if (!m_fullRepaint && !restacked && m_dirty.empty())
+        return;
+
+    const FrameView frame = m_backend->Frame();
+    PaintForm(form, frame);
+
+    const Rect client { 0, 0, frame.Width, frame.Height };
+    if (m_fullRepaint || restacked) {
+        m_dirty.assign(1, client);
+    } else {
+        for (Rect& area : m_dirty)
+            area = Intersect(area, client);
+        std::erase_if(m_dirty, [](const Rect& area) { return area.IsEmpty(); });
+    }
+    if (!m_dirty.empty())
+        m_backend->Present(m_dirty);
+
+    m_painted.clear();
+    for (const TImage* image : stacking)
+        m_painted.push_back({ image, image->BoundsRect() });
+    m_fullRepaint = false;
+}

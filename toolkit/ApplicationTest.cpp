@@ -1,0 +1,213 @@
+#include "Application.h"
+#include "BackendHeadless.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+constexpr int64_t Ms = 1'000'000;
+
+// What the test form's handlers saw.
+struct Seen {
+    std::vector<int64_t> TimerAtNs;
+    std::vector<std::string> Presses;
+    std::vector<uint16_t> Keys;
+    int Created { 0 };
+};
+Seen* g_seen = nullptr;
+HeadlessBackend* g_backend = nullptr;
+
+std::shared_ptr<const TGraphic> Flat(int32_t width, int32_t height)
+{
+    auto graphic = std::make_shared<TBitmap>();
+    graphic->LoadFromRgba(width, height, std::vector<unsigned char>(std::size_t(width * height * 4), 0));
+    return graphic;
+}
+
+// A form of 200 x 100 with two overlapping boxes, a handler-less box on top of
+// them, and a 100 ms timer.
+class TestForm final : public TForm {
+public:
+    TImage* Lower;
+    TImage* Upper;
+    TImage* Deaf;
+    TTimer* Clock;
+
+    TestForm()
+    {
+        ClientWidth = 200;
+        ClientHeight = 100;
+        OnCreate = [](TObject*) { ++g_seen->Created; };
+        OnKeyDown = [](TObject*, uint16_t& key, TShiftState) { g_seen->Keys.push_back(key); };
+        OnMouseDown = [](TObject*, TMouseButton, TShiftState, int32_t x, int32_t y) {
+            g_seen->Presses.push_back("form " + std::to_string(x) + "," + std::to_string(y));
+        };
+        Lower = Box("lower", 10, 10);
+        Upper = Box("upper", 30, 10);
+        Deaf = Box("deaf", 60, 60);
+        Deaf->OnMouseDown = nullptr;
+        Clock = CreateTimer("clock");
+        Clock->Interval = 100;
+        Clock->OnTimer = [](TObject*) { g_seen->TimerAtNs.push_back(g_backend->NowNs()); };
+    }
+
+private:
+    TImage* Box(const char* name, int32_t left, int32_t top)
+    {
+        TImage* image = CreateImage(name);
+        image->Left = left;
+        image->Top = top;
+        image->Width = 40;
+        image->Height = 30;
+        image->Picture.Assign(Flat(40, 30));
+        image->OnMouseDown = [name = std::string(name)](TObject*, TMouseButton, TShiftState, int32_t x, int32_t y) {
+            g_seen->Presses.push_back(name + " " + std::to_string(x) + "," + std::to_string(y));
+        };
+        return image;
+    }
+};
+
+struct EventLoop : ::testing::Test {
+    Seen Log;
+    TApplication App;
+    HeadlessBackend* Backend { nullptr };
+    TestForm* Form { nullptr };
+
+    EventLoop()
+    {
+        g_seen = &Log;
+        auto backend = std::make_unique<HeadlessBackend>();
+        backend->AdvanceMs(5000); // the clock does not start at zero
+        Backend = g_backend = backend.get();
+        App.Initialize(std::move(backend));
+        App.CreateForm(Form);
+    }
+
+    void Press(int32_t x, int32_t y, TMouseButton button = TMouseButton::mbLeft)
+    {
+        PlatformEvent event { PlatformEvent::Kind::MouseDown };
+        event.Button = button;
+        event.X = x;
+        event.Y = y;
+        Backend->Queue(event);
+        ASSERT_TRUE(App.HandleMessage());
+    }
+};
+
+TEST_F(EventLoop, OnCreateRunsOnceAndTheWindowOpensWithTheFormSettings)
+{
+    EXPECT_EQ(Log.Created, 1);
+    EXPECT_EQ(Backend->Settings().ClientWidth, 200);
+    EXPECT_EQ(Backend->Settings().ClientHeight, 100);
+    EXPECT_EQ(Backend->PresentCount(), 1);
+}
+
+TEST_F(EventLoop, TheTimerFiresOnAGridOfWholeIntervalsFromCreation)
+{
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(App.HandleMessage());
+    EXPECT_EQ(Log.TimerAtNs, (std::vector<int64_t> { 5100 * Ms, 5200 * Ms, 5300 * Ms, 5400 * Ms, 5500 * Ms }));
+}
+
+TEST_F(EventLoop, AStallGivesOneEventAndSkipsTheMissedDeadlines)
+{
+    ASSERT_TRUE(App.HandleMessage()); // 5100
+    Backend->AdvanceMs(350); // now 5450: deadlines 5200, 5300 and 5400 have passed
+    Backend->Queue({ PlatformEvent::Kind::Exposed });
+    ASSERT_TRUE(App.HandleMessage());
+    ASSERT_TRUE(App.HandleMessage());
+    EXPECT_EQ(Log.TimerAtNs, (std::vector<int64_t> { 5100 * Ms, 5450 * Ms, 5500 * Ms }));
+}
+
+TEST_F(EventLoop, ADisabledTimerDeliversNothingAndALateEventDoesNotRevive)
+{
+    ASSERT_TRUE(App.HandleMessage());
+    Form->Clock->Enabled = false;
+    Backend->AdvanceMs(1000);
+    Backend->Queue({ PlatformEvent::Kind::Exposed });
+    ASSERT_TRUE(App.HandleMessage());
+    // Nothing queued and no timer armed: the loop has nothing left to wait for.
+    EXPECT_FALSE(App.HandleMessage());
+    EXPECT_EQ(Log.TimerAtNs.size(), 1u);
+}
+
+TEST_F(EventLoop, ReenablingATimerStartsAFreshInterval)
+{
+    Form->Clock->Enabled = false;
+    Backend->Queue({ PlatformEvent::Kind::Exposed });
+    ASSERT_TRUE(App.HandleMessage());
+    Backend->AdvanceMs(1234);
+    Form->Clock->Enabled = true;
+    ASSERT_TRUE(App.HandleMessage());
+    EXPECT_EQ(Log.TimerAtNs, (std::vector<int64_t> { 6334 * Ms }));
+}
+
+TEST_F(EventLoop, APressGoesToTheTopmostBoxUnderThePointer)
+{
+    Press(15, 15); // lower only
+    Press(35, 15); // lower and upper overlap: upper is on top
+    Press(5, 5); // background
+    Press(65, 65); // the box without a handler swallows it
+    Press(69, 39, TMouseButton::mbRight); // last pixel of upper, above deaf
+    Form->BringToFront(*Form->Lower);
+    Press(35, 15, TMouseButton::mbMiddle);
+    EXPECT_EQ(Log.Presses,
+        (std::vector<std::string> { "lower 5,5", "upper 5,5", "form 5,5", "upper 39,29", "lower 25,5" }));
+}
+
+TEST_F(EventLoop, KeysReachTheFormWithTheirCode)
+{
+    PlatformEvent key { PlatformEvent::Kind::KeyDown };
+    key.Key = VirtualKey::Space;
+    Backend->Queue(key);
+    key.Key = VirtualKey::LetterA;
+    key.Shift.Shift = true;
+    Backend->Queue(key);
+    ASSERT_TRUE(App.HandleMessage());
+    ASSERT_TRUE(App.HandleMessage());
+    EXPECT_EQ(Log.Keys, (std::vector<uint16_t> { 0x20, 0x41 }));
+}
+
+TEST_F(EventLoop, ARepaintShowsTheAreasAMovedBoxLeftAndEntered)
+{
+    const int before = Backend->PresentCount();
+    Backend->Queue({ PlatformEvent::Kind::KeyDown });
+    ASSERT_TRUE(App.HandleMessage());
+    EXPECT_EQ(Backend->PresentCount(), before) << "nothing moved, nothing to show";
+
+    Form->Upper->Left = 150;
+    Form->Upper->Top = 80; // partly below the client area
+    Backend->Queue({ PlatformEvent::Kind::KeyDown });
+    ASSERT_TRUE(App.HandleMessage());
+    EXPECT_EQ(Backend->LastPresented(), (std::vector<Rect> { { 30, 10, 40, 30 }, { 150, 80, 40, 20 } }));
+    // The old place of the box shows the background, or the box under it.
+    EXPECT_EQ(Backend->Shown().At(69, 39), 0xFFFFFFu);
+    EXPECT_EQ(Backend->Shown().At(45, 20), 0u);
+    EXPECT_EQ(Backend->Shown().At(160, 90), 0u);
+}
+
+TEST_F(EventLoop, AResizeChangesTheClientAreaAndRepaintsAll)
+{
+    PlatformEvent resize { PlatformEvent::Kind::Resized };
+    resize.X = 300;
+    resize.Y = 120;
+    Backend->Queue(resize);
+    ASSERT_TRUE(App.HandleMessage());
+    EXPECT_EQ(Form->ClientWidth, 300);
+    EXPECT_EQ(Form->ClientHeight, 120);
+    EXPECT_EQ(Backend->LastPresented(), (std::vector<Rect> { { 0, 0, 300, 120 } }));
+    EXPECT_EQ(Backend->Shown().At(299, 119), 0xFFFFFFu);
+    EXPECT_EQ(Backend->Shown().At(15, 15), 0u);
+}
+
+TEST_F(EventLoop, ClosingTheWindowEndsTheLoop)
+{
+    Backend->Queue({ PlatformEvent::Kind::Quit });
+    EXPECT_FALSE(App.HandleMessage());
+    EXPECT_FALSE(App.HandleMessage());
+    EXPECT_TRUE(Log.TimerAtNs.empty());
+}
+
+} // namespace

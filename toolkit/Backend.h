@@ -1,0 +1,80 @@
+#pragma once
+
+// What every platform provides to the toolkit: one window, its events, a
+// monotonic clock, and a place to paint the frame. Each platform implements
+// this in one source file (BackendSdl.cpp, BackendWin32.cpp, and the headless
+// BackendHeadless.cpp for tests); no platform header appears outside it.
+
+#include "Controls.h"
+#include "Graphics.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+
+// A platform call that failed: no display, no window. The message names what
+// failed; start-up reports it and exits.
+class EPlatformError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct WindowSettings {
+    std::string Caption;
+    int32_t Left { 0 };
+    int32_t Top { 0 };
+    int32_t ClientWidth { 0 };
+    int32_t ClientHeight { 0 };
+    // The window's icon, or none.
+    const Bitmap* Icon { nullptr };
+};
+
+struct PlatformEvent {
+    enum class Kind {
+        Quit, // the window was closed
+        KeyDown, // Key, Shift; sent again on every automatic repeat
+        MouseDown, // Button, Shift, X, Y in client coordinates
+        Resized, // X, Y hold the new client width and height
+        Exposed, // part of the window must be shown again
+    };
+    PlatformEvent() = default;
+    PlatformEvent(Kind type)
+        : Type(type)
+    {
+    }
+
+    Kind Type { Kind::Quit };
+    uint16_t Key { 0 };
+    TMouseButton Button { TMouseButton::mbLeft };
+    TShiftState Shift;
+    int32_t X { 0 };
+    int32_t Y { 0 };
+};
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+
+    // Opens the one window. Throws EPlatformError.
+    virtual void OpenWindow(const WindowSettings& settings) = 0;
+
+    // Nanoseconds on a monotonic clock.
+    virtual int64_t NowNs() = 0;
+
+    // Blocks until an event arrives (true) or the deadline passes (false). With
+    // no deadline it waits for an event alone. It must block, never poll.
+    virtual bool WaitEvent(std::optional<int64_t> deadlineNs, PlatformEvent& event) = 0;
+
+    // The off-screen frame, as large as the client area. Its pixels stay as
+    // painted until the next paint.
+    virtual FrameView Frame() = 0;
+
+    // Shows the given areas of the frame in the window.
+    virtual void Present(std::span<const Rect> areas) = 0;
+};
+
+// The backend of the platform this program was built for.
+std::unique_ptr<Backend> CreatePlatformBackend();

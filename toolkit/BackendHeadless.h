@@ -1,0 +1,41 @@
+#pragma once
+
+// A backend with no display, for tests: the window is a buffer in memory, the
+// clock moves only when the test or a timer deadline moves it, and input is
+// whatever the test queues. When nothing is queued and no timer is armed, the
+// window counts as closed, since nothing could happen any more.
+
+#include "Backend.h"
+
+#include <deque>
+#include <vector>
+
+class HeadlessBackend final : public Backend {
+public:
+    void OpenWindow(const WindowSettings& settings) override;
+    int64_t NowNs() override { return m_nowNs; }
+    bool WaitEvent(std::optional<int64_t> deadlineNs, PlatformEvent& event) override;
+    FrameView Frame() override;
+    void Present(std::span<const Rect> areas) override;
+
+    // Input and time, as the test decides.
+    void Queue(const PlatformEvent& event) { m_queue.push_back(event); }
+    void AdvanceMs(int64_t milliseconds) { m_nowNs += milliseconds * 1'000'000; }
+
+    // What the window shows: the frame as of the last Present.
+    const WindowSettings& Settings() const { return m_settings; }
+    const Bitmap& Shown() const { return m_shown; }
+    int PresentCount() const { return m_presents; }
+    const std::vector<Rect>& LastPresented() const { return m_lastAreas; }
+
+private:
+    void Resize(int32_t width, int32_t height);
+
+    WindowSettings m_settings;
+    int64_t m_nowNs { 0 };
+    std::deque<PlatformEvent> m_queue;
+    Bitmap m_frame;
+    Bitmap m_shown;
+    int m_presents { 0 };
+    std::vector<Rect> m_lastAreas;
+};

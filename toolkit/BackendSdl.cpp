@@ -1,0 +1,257 @@
+// The SDL2 backend, for Linux desktops (X11 or Wayland through SDL).
+//
+// Supports: one resizable window at a given place, its frame shown through the
+// window surface (software, no GL context), key presses with auto-repeat,
+// left/right/middle/extra mouse buttons, resizing, exposing and closing, a
+// monotonic clock, and a blocking wait for the next event or deadline.
+// Does not support: text input, mouse motion or wheel (nothing here uses them,
+// and ignoring them saves wake-ups).
+
+#include "Backend.h"
+
+#include <SDL.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// One table from SDL's keys to virtual-key codes.
+uint16_t VirtualKeyFromSdl(SDL_Keycode key)
+{
+    if (key >= SDLK_a && key <= SDLK_z)
+        return uint16_t(VirtualKey::LetterA + (key - SDLK_a));
+    if (key >= SDLK_0 && key <= SDLK_9)
+        return uint16_t(VirtualKey::Digit0 + (key - SDLK_0));
+    if (key >= SDLK_F1 && key <= SDLK_F12)
+        return uint16_t(VirtualKey::F1 + (key - SDLK_F1));
+    switch (key) {
+    case SDLK_SPACE: return VirtualKey::Space;
+    case SDLK_RETURN: return VirtualKey::Return;
+    case SDLK_KP_ENTER: return VirtualKey::Return;
+    case SDLK_ESCAPE: return VirtualKey::Escape;
+    case SDLK_TAB: return VirtualKey::Tab;
+    case SDLK_BACKSPACE: return VirtualKey::Back;
+    case SDLK_PAUSE: return VirtualKey::Pause;
+    case SDLK_LSHIFT: return VirtualKey::Shift;
+    case SDLK_RSHIFT: return VirtualKey::Shift;
+    case SDLK_LCTRL: return VirtualKey::Control;
+    case SDLK_RCTRL: return VirtualKey::Control;
+    case SDLK_LALT: return VirtualKey::Menu;
+    case SDLK_RALT: return VirtualKey::Menu;
+    case SDLK_PAGEUP: return VirtualKey::Prior;
+    case SDLK_PAGEDOWN: return VirtualKey::Next;
+    case SDLK_END: return VirtualKey::End;
+    case SDLK_HOME: return VirtualKey::Home;
+    case SDLK_LEFT: return VirtualKey::Left;
+    case SDLK_UP: return VirtualKey::Up;
+    case SDLK_RIGHT: return VirtualKey::Right;
+    case SDLK_DOWN: return VirtualKey::Down;
+    case SDLK_INSERT: return VirtualKey::Insert;
+    case SDLK_DELETE: return VirtualKey::Delete;
+    default: return VirtualKey::Unknown;
+    }
+}
+
+TShiftState ShiftFromSdl(Uint16 mod)
+{
+    return { (mod & KMOD_SHIFT) != 0, (mod & KMOD_CTRL) != 0, (mod & KMOD_ALT) != 0 };
+}
+
+bool ButtonFromSdl(Uint8 button, TMouseButton& result)
+{
+    switch (button) {
+    case SDL_BUTTON_LEFT: result = TMouseButton::mbLeft; return true;
+    case SDL_BUTTON_RIGHT: result = TMouseButton::mbRight; return true;
+    case SDL_BUTTON_MIDDLE: result = TMouseButton::mbMiddle; return true;
+    case SDL_BUTTON_X1: result = TMouseButton::mbExtra1; return true;
+    case SDL_BUTTON_X2: result = TMouseButton::mbExtra2; return true;
+    default: return false;
+    }
+}
+
+EPlatformError SdlError(const char* what)
+{
+    return EPlatformError(std::string(what) + " failed: " + SDL_GetError());
+}
+
+class SdlBackend final : public Backend {
+public:
+    SdlBackend()
+    {
+        // The window surface without GL: a tenth of the CPU and memory of the
+        // accelerated path for a frame this small.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        // Only video: an initialised joystick or sensor subsystem would turn
+        // the blocking wait into polling.
+        if (SDL_Init(SDL_INIT_VIDEO) != 0)
+            throw EPlatformError(std::string("cannot open the display: SDL_Init failed: ") + SDL_GetError());
+        SDL_EventState(SDL_MOUSEMOTION, SDL_IGNORE);
+        SDL_EventState(SDL_MOUSEWHEEL, SDL_IGNORE);
+        SDL_EventState(SDL_TEXTINPUT, SDL_IGNORE);
+        SDL_EventState(SDL_TEXTEDITING, SDL_IGNORE);
+        SDL_EventState(SDL_KEYUP, SDL_IGNORE);
+        SDL_EventState(SDL_MOUSEBUTTONUP, SDL_IGNORE);
+        m_frequency = SDL_GetPerformanceFrequency();
+    }
+
+    ~SdlBackend() override
+    {
+        if (m_window)
+            SDL_DestroyWindow(m_window);
+        SDL_Quit();
+    }
+
+    void OpenWindow(const WindowSettings& settings) override
+    {
+        m_window = SDL_CreateWindow(settings.Caption.c_str(), settings.Left, settings.Top, settings.ClientWidth,
+            settings.ClientHeight, SDL_WINDOW_RESIZABLE);
+        if (!m_window)
+            throw SdlError("SDL_CreateWindow");
+        SDL_StopTextInput();
+        if (settings.Icon)
+            SetIcon(*settings.Icon);
+        FetchSurface();
+    }
+
+    int64_t NowNs() override
+    {
+        const Uint64 ticks = SDL_GetPerformanceCounter();
+        // Split to keep the product inside 64 bits.
+        const Uint64 seconds = ticks / m_frequency;
+        const Uint64 rest = ticks % m_frequency;
+        return int64_t(seconds * 1'000'000'000 + rest * 1'000'000'000 / m_frequency);
+    }
+
+    bool WaitEvent(std::optional<int64_t> deadlineNs, PlatformEvent& event) override
+    {
+        for (;;) {
+            SDL_Event sdl;
+            int got = 0;
+            if (!deadlineNs) {
+                got = SDL_WaitEvent(&sdl);
+                if (!got)
+                    throw SdlError("SDL_WaitEvent");
+            } else {
+                const int64_t leftNs = *deadlineNs - NowNs();
+                if (leftNs <= 0)
+                    return SDL_PollEvent(&sdl) && Translate(sdl, event) ? true : false;
+                // Round up: waking a little late is harmless, waking early
+                // would mean a second wait.
+                got = SDL_WaitEventTimeout(&sdl, int((leftNs + 999'999) / 1'000'000));
+                if (!got) {
+                    if (NowNs() >= *deadlineNs)
+                        return false;
+                    continue;
+                }
+            }
+            if (Translate(sdl, event))
+                return true;
+        }
+    }
+
+    FrameView Frame() override
+    {
+        if (m_direct)
+            return { static_cast<uint32_t*>(m_surface->pixels), m_surface->w, m_surface->h, m_surface->pitch / 4 };
+        return { m_buffer.data(), m_surface->w, m_surface->h, m_surface->w };
+    }
+
+    void Present(std::span<const Rect> areas) override
+    {
+        m_rects.clear();
+        for (const Rect& area : areas)
+            m_rects.push_back({ area.Left, area.Top, area.Width, area.Height });
+        if (!m_direct) {
+            // A window surface of another pixel format: convert the frame.
+            SDL_ConvertPixels(m_surface->w, m_surface->h, SDL_PIXELFORMAT_RGB888, m_buffer.data(), m_surface->w * 4,
+                m_surface->format->format, m_surface->pixels, m_surface->pitch);
+        }
+        if (SDL_UpdateWindowSurfaceRects(m_window, m_rects.data(), int(m_rects.size())) != 0) {
+            // The surface goes stale when the window changes size before the
+            // resize event has been read; show the whole frame next time.
+            FetchSurface();
+        }
+    }
+
+private:
+    bool Translate(const SDL_Event& sdl, PlatformEvent& event)
+    {
+        switch (sdl.type) {
+        case SDL_QUIT:
+            event = { PlatformEvent::Kind::Quit };
+            return true;
+        case SDL_KEYDOWN:
+            event = { PlatformEvent::Kind::KeyDown };
+            event.Key = VirtualKeyFromSdl(sdl.key.keysym.sym);
+            event.Shift = ShiftFromSdl(sdl.key.keysym.mod);
+            return true;
+        case SDL_MOUSEBUTTONDOWN:
+            event = { PlatformEvent::Kind::MouseDown };
+            if (!ButtonFromSdl(sdl.button.button, event.Button))
+                return false;
+            event.Shift = ShiftFromSdl(Uint16(SDL_GetModState()));
+            event.X = sdl.button.x;
+            event.Y = sdl.button.y;
+            return true;
+        case SDL_WINDOWEVENT:
+            switch (sdl.window.event) {
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+                FetchSurface();
+                event = { PlatformEvent::Kind::Resized };
+                event.X = m_surface->w;
+                event.Y = m_surface->h;
+                return true;
+            case SDL_WINDOWEVENT_EXPOSED:
+            case SDL_WINDOWEVENT_RESTORED:
+                event = { PlatformEvent::Kind::Exposed };
+                return true;
+            case SDL_WINDOWEVENT_CLOSE:
+                event = { PlatformEvent::Kind::Quit };
+                return true;
+            default:
+                return false;
+            }
+        default:
+            return false;
+        }
+    }
+
+    void FetchSurface()
+    {
+        m_surface = SDL_GetWindowSurface(m_window);
+        if (!m_surface)
+            throw SdlError("SDL_GetWindowSurface");
+        // Paint straight into the surface when it already has our layout.
+        const Uint32 format = m_surface->format->format;
+        m_direct = (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) && m_surface->pitch % 4 == 0;
+        if (m_direct)
+            m_buffer = {};
+        else
+            m_buffer.assign(std::size_t(m_surface->w) * std::size_t(m_surface->h), 0);
+    }
+
+    void SetIcon(const Bitmap& icon)
+    {
+        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(icon.Pixels.data()), icon.Width,
+            icon.Height, 32, icon.Width * 4, SDL_PIXELFORMAT_RGB888);
+        if (surface) {
+            SDL_SetWindowIcon(m_window, surface);
+            SDL_FreeSurface(surface);
+        }
+    }
+
+    SDL_Window* m_window { nullptr };
+    SDL_Surface* m_surface { nullptr };
+    bool m_direct { false };
+    std::vector<uint32_t> m_buffer;
+    std::vector<SDL_Rect> m_rects;
+    Uint64 m_frequency { 1 };
+};
+
+} // namespace
+
+std::unique_ptr<Backend> CreatePlatformBackend()
+{
+    return std::make_unique<SdlBackend>();
+}

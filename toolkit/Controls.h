@@ -1,0 +1,157 @@
+#pragma once
+
+// The components a form is built from: the form itself, image boxes and timers,
+// with the events they raise.
+
+#include "Graphics.h"
+
+#include <World.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class TForm;
+
+class TObject {
+public:
+    virtual ~TObject() = default;
+};
+
+enum class TMouseButton {
+    mbLeft,
+    mbRight,
+    mbMiddle,
+    mbExtra1,
+    mbExtra2,
+};
+
+struct TShiftState {
+    bool Shift { false };
+    bool Ctrl { false };
+    bool Alt { false };
+    bool operator==(const TShiftState&) const = default;
+};
+
+// Virtual-key codes, the 16-bit key numbers key handlers receive. Each backend
+// translates its own keys to these in one table.
+namespace VirtualKey {
+inline constexpr uint16_t Unknown = 0;
+inline constexpr uint16_t Back = 0x08;
+inline constexpr uint16_t Tab = 0x09;
+inline constexpr uint16_t Return = 0x0D;
+inline constexpr uint16_t Shift = 0x10;
+inline constexpr uint16_t Control = 0x11;
+inline constexpr uint16_t Menu = 0x12; // Alt
+inline constexpr uint16_t Pause = 0x13;
+inline constexpr uint16_t Escape = 0x1B;
+inline constexpr uint16_t Space = 0x20;
+inline constexpr uint16_t Prior = 0x21;
+inline constexpr uint16_t Next = 0x22;
+inline constexpr uint16_t End = 0x23;
+inline constexpr uint16_t Home = 0x24;
+inline constexpr uint16_t Left = 0x25;
+inline constexpr uint16_t Up = 0x26;
+inline constexpr uint16_t Right = 0x27;
+inline constexpr uint16_t Down = 0x28;
+inline constexpr uint16_t Insert = 0x2D;
+inline constexpr uint16_t Delete = 0x2E;
+inline constexpr uint16_t Digit0 = 0x30; // '0' to '9' follow in order
+inline constexpr uint16_t LetterA = 0x41; // 'A' to 'Z' follow in order
+inline constexpr uint16_t F1 = 0x70; // F1 to F12 follow in order
+} // namespace VirtualKey
+
+using TNotifyEvent = std::function<void(TObject* Sender)>;
+using TKeyEvent = std::function<void(TObject* Sender, uint16_t& Key, TShiftState Shift)>;
+using TMouseEvent = std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y)>;
+
+class TComponent : public TObject {
+public:
+    std::string Name;
+};
+
+// An image box. It is a body of the game world: its Left, Top, Width and Height
+// are both where the rules keep it and where its picture is drawn.
+class TImage final : public TComponent, public Body {
+public:
+    explicit TImage(TForm& parent)
+        : m_parent(parent)
+    {
+    }
+
+    TPicture Picture;
+    bool Center { false };
+    bool Proportional { false };
+    bool Stretch { false };
+    bool StretchInEnabled { true };
+    bool StretchOutEnabled { true };
+    bool KeepOriginXWhenClipped { false };
+    bool KeepOriginYWhenClipped { false };
+    TMouseEvent OnMouseDown;
+
+    Rect BoundsRect() const { return { Left, Top, Width, Height }; }
+
+    // Moves this box to the top of its form's stacking order.
+    void BringToFront();
+
+private:
+    TForm& m_parent;
+};
+
+// A periodic timer. Its schedule is kept by the application's event loop, which
+// arms it when it becomes enabled and drops it when it is disabled.
+class TTimer final : public TComponent {
+public:
+    uint32_t Interval { 1000 };
+    bool Enabled { true };
+    TNotifyEvent OnTimer;
+
+private:
+    friend class TApplication;
+    std::optional<int64_t> m_deadlineNs;
+};
+
+class TForm : public TComponent {
+public:
+    TForm() = default;
+    TForm(const TForm&) = delete;
+    TForm& operator=(const TForm&) = delete;
+    ~TForm() override;
+
+    std::string Caption;
+    int32_t Left { 0 };
+    int32_t Top { 0 };
+    int32_t ClientWidth { 0 };
+    int32_t ClientHeight { 0 };
+    TColor Color { clWhite };
+    // Frames are always composed off-screen and shown whole; the flag is kept
+    // because forms set it, and it is what the backends honour.
+    bool DoubleBuffered { false };
+    // No control of ours takes the keyboard focus, so the form sees every key
+    // either way; the flag is kept for the code that sets it.
+    bool KeyPreview { false };
+
+    TNotifyEvent OnCreate;
+    TKeyEvent OnKeyDown;
+    TMouseEvent OnMouseDown;
+
+    TImage* CreateImage(std::string name);
+    TTimer* CreateTimer(std::string name);
+
+    // Image boxes from the bottom of the stacking order to the top.
+    const std::vector<TImage*>& StackingOrder() const { return m_stacking; }
+    const std::vector<TTimer*>& Timers() const { return m_timers; }
+    void BringToFront(TImage& image);
+
+    // The topmost box under a point of the client area, if any.
+    TImage* ImageAt(int32_t x, int32_t y) const;
+
+private:
+    // The form owns its components and frees them with itself.
+    std::vector<std::unique_ptr<TComponent>> m_components;
+    std::vector<TImage*> m_stacking;
+    std::vector<TTimer*> m_timers;
+};

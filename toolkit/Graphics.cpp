@@ -1,0 +1,103 @@
+#include "Graphics.h"
+
+#include <stb_image.h>
+#include <stb_image_resize.h>
+
+#include <algorithm>
+#include <climits>
+
+Rect Intersect(const Rect& a, const Rect& b)
+{
+    const int32_t left = std::max(a.Left, b.Left);
+    const int32_t top = std::max(a.Top, b.Top);
+    const int32_t right = std::min(a.Right(), b.Right());
+    const int32_t bottom = std::min(a.Bottom(), b.Bottom());
+    if (right <= left || bottom <= top)
+        return {};
+    return { left, top, right - left, bottom - top };
+}
+
+namespace {
+
+Bitmap PackRgba(int32_t width, int32_t height, const unsigned char* rgba)
+{
+    Bitmap bitmap { width, height, std::vector<uint32_t>(std::size_t(width) * std::size_t(height)) };
+    for (std::size_t i = 0; i < bitmap.Pixels.size(); ++i, rgba += 4)
+        bitmap.Pixels[i] = PixelFromRgb(rgba[0], rgba[1], rgba[2]);
+    return bitmap;
+}
+
+} // namespace
+
+void TGraphic::LoadFromMemory(std::span<const unsigned char> bytes)
+{
+    if (bytes.size() > std::size_t(INT_MAX) || !HasSignature(bytes))
+        throw EPictureError(std::string(ClassName()) + ": not a picture of this class");
+
+    int width = 0;
+    int height = 0;
+    int channels = 0;
+    // Four channels keep one pixel layout whatever the file holds. Pixels are
+    // painted opaque: no box of ours draws transparently.
+    unsigned char* decoded = stbi_load_from_memory(bytes.data(), int(bytes.size()), &width, &height, &channels, 4);
+    if (!decoded)
+        throw EPictureError(std::string(ClassName()) + ": cannot decode: " + stbi_failure_reason());
+
+    std::vector<unsigned char> rgba(decoded, decoded + std::size_t(width) * std::size_t(height) * 4);
+    stbi_image_free(decoded);
+    LoadFromRgba(width, height, std::move(rgba));
+}
+
+void TGraphic::LoadFromRgba(int32_t width, int32_t height, std::vector<unsigned char> rgba)
+{
+    if (width < 0 || height < 0 || rgba.size() != std::size_t(width) * std::size_t(height) * 4)
+        throw EPictureError(std::string(ClassName()) + ": pixel count does not match the size");
+    m_rgba = { width, height, std::move(rgba) };
+    m_pixels = PackRgba(width, height, m_rgba.Bytes.data());
+}
+
+Bitmap TGraphic::ScaledTo(int32_t width, int32_t height) const
+{
+    if (width == Width() && height == Height())
+        return m_pixels;
+    std::vector<unsigned char> scaled(std::size_t(width) * std::size_t(height) * 4);
+    // A box filter averages the source pixels under each target pixel: the
+    // right filter for shrinking flat artwork without ringing.
+    stbir_resize_uint8_generic(m_rgba.Bytes.data(), Width(), Height(), 0, scaled.data(), width, height, 0, 4,
+        STBIR_ALPHA_CHANNEL_NONE, 0, STBIR_EDGE_CLAMP, STBIR_FILTER_BOX, STBIR_COLORSPACE_SRGB, nullptr);
+    return PackRgba(width, height, scaled.data());
+}
+
+bool TGIFImage::HasSignature(std::span<const unsigned char> bytes) const
+{
+    return bytes.size() >= 6 && std::equal(bytes.begin(), bytes.begin() + 4, "GIF8");
+}
+
+bool TJpegImage::HasSignature(std::span<const unsigned char> bytes) const
+{
+    return bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF;
+}
+
+std::unique_ptr<TGraphic> CreateGraphic(std::string_view className)
+{
+    if (className == "TGIFImage")
+        return std::make_unique<TGIFImage>();
+    if (className == "TJpegImage")
+        return std::make_unique<TJpegImage>();
+    throw EPictureError("unknown picture class " + std::string(className));
+}
+
+void TPicture::Assign(std::shared_ptr<const TGraphic> graphic)
+{
+    m_graphic = std::move(graphic);
+    m_scaled = {};
+}
+
+const Bitmap& TPicture::DrawnAt(int32_t width, int32_t height) const
+{
+    if (width == m_graphic->Width() && height == m_graphic->Height())
+        return m_graphic->Pixels();
+    if (m_scaled.Width != width || m_scaled.Height != height)
+        m_scaled = m_graphic->ScaledTo(width, height);
+    return m_scaled;
+}

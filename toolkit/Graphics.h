@@ -1,0 +1,157 @@
+#pragma once
+
+// Pixels, pictures and the frame they are painted into.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A colour as 0x00BBGGRR, the way colour constants are written for forms.
+using TColor = uint32_t;
+inline constexpr TColor clWhite = 0x00FFFFFF;
+inline constexpr TColor clBlack = 0x00000000;
+
+// Frame pixels are 32-bit words 0x00RRGGBB, the layout of an X11 or Win32
+// 24-bit visual, so a frame can be shown without converting it.
+constexpr uint32_t PixelFromRgb(uint8_t red, uint8_t green, uint8_t blue)
+{
+    return uint32_t(red) << 16 | uint32_t(green) << 8 | uint32_t(blue);
+}
+
+constexpr uint32_t PixelFromColor(TColor color)
+{
+    return PixelFromRgb(uint8_t(color), uint8_t(color >> 8), uint8_t(color >> 16));
+}
+
+struct Rect {
+    int32_t Left { 0 };
+    int32_t Top { 0 };
+    int32_t Width { 0 };
+    int32_t Height { 0 };
+
+    int32_t Right() const { return Left + Width; }
+    int32_t Bottom() const { return Top + Height; }
+    bool IsEmpty() const { return Width <= 0 || Height <= 0; }
+    bool Contains(int32_t x, int32_t y) const { return x >= Left && x < Right() && y >= Top && y < Bottom(); }
+    bool operator==(const Rect&) const = default;
+};
+
+Rect Intersect(const Rect& a, const Rect& b);
+
+// A view of pixels owned by someone else: a window surface, a DIB section or a
+// test's buffer. Stride is in pixels.
+struct FrameView {
+    uint32_t* Pixels { nullptr };
+    int32_t Width { 0 };
+    int32_t Height { 0 };
+    int32_t Stride { 0 };
+
+    uint32_t& At(int32_t x, int32_t y) const { return Pixels[std::size_t(y) * std::size_t(Stride) + std::size_t(x)]; }
+};
+
+// Pixels we own, in frame format.
+struct Bitmap {
+    int32_t Width { 0 };
+    int32_t Height { 0 };
+    std::vector<uint32_t> Pixels;
+
+    uint32_t At(int32_t x, int32_t y) const { return Pixels[std::size_t(y) * std::size_t(Width) + std::size_t(x)]; }
+};
+
+// A picture that cannot be decoded. The sprites are part of the program, so
+// this is a fault of the build, and start-up reports it rather than showing an
+// empty box.
+class EPictureError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A decoded image. Subclasses say which file format they read.
+class TGraphic {
+public:
+    virtual ~TGraphic() = default;
+    virtual const char* ClassName() const = 0;
+
+    // Decodes a complete image file. Throws EPictureError.
+    void LoadFromMemory(std::span<const unsigned char> bytes);
+
+    // Takes pixels already in memory: width x height, four bytes (red, green,
+    // blue, unused) per pixel, row by row.
+    void LoadFromRgba(int32_t width, int32_t height, std::vector<unsigned char> rgba);
+
+    int32_t Width() const { return m_rgba.Width; }
+    int32_t Height() const { return m_rgba.Height; }
+    bool Empty() const { return m_rgba.Width == 0 || m_rgba.Height == 0; }
+
+    // The picture in frame format at its own size.
+    const Bitmap& Pixels() const { return m_pixels; }
+
+    // The picture scaled with an area filter to width x height.
+    Bitmap ScaledTo(int32_t width, int32_t height) const;
+
+protected:
+    // True when the bytes start with this format's signature.
+    virtual bool HasSignature(std::span<const unsigned char> bytes) const = 0;
+
+private:
+    struct Rgba {
+        int32_t Width { 0 };
+        int32_t Height { 0 };
+        std::vector<unsigned char> Bytes;
+    };
+    Rgba m_rgba;
+    Bitmap m_pixels;
+};
+
+class TGIFImage final : public TGraphic {
+public:
+    const char* ClassName() const override { return "TGIFImage"; }
+
+protected:
+    bool HasSignature(std::span<const unsigned char> bytes) const override;
+};
+
+// A picture made in memory rather than read from a file.
+class TBitmap final : public TGraphic {
+public:
+    const char* ClassName() const override { return "TBitmap"; }
+
+protected:
+    bool HasSignature(std::span<const unsigned char>) const override { return false; }
+};
+
+class TJpegImage final : public TGraphic {
+public:
+    const char* ClassName() const override { return "TJpegImage"; }
+
+protected:
+    bool HasSignature(std::span<const unsigned char> bytes) const override;
+};
+
+// Makes the graphic for a picture class name, as a stored picture names it.
+// Throws EPictureError for a name it does not know.
+std::unique_ptr<TGraphic> CreateGraphic(std::string_view className);
+
+// What an image box holds: a shared decoded graphic, and the copy scaled to the
+// size the box draws it at. Scaling happens once per size, not once per frame.
+class TPicture {
+public:
+    void Assign(std::shared_ptr<const TGraphic> graphic);
+    const TGraphic* Graphic() const { return m_graphic.get(); }
+
+    int32_t Width() const { return m_graphic ? m_graphic->Width() : 0; }
+    int32_t Height() const { return m_graphic ? m_graphic->Height() : 0; }
+
+    // The pixels to draw at width x height: the graphic itself at its own size,
+    // otherwise a scaled copy made on first use and kept for the next frames.
+    const Bitmap& DrawnAt(int32_t width, int32_t height) const;
+
+private:
+    std::shared_ptr<const TGraphic> m_graphic;
+    mutable Bitmap m_scaled;
+};
