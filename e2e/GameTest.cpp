@@ -1,0 +1,338 @@
+// The real program on a real X server: input goes in through XTest as from a
+// keyboard and mouse, and the pixels come back from the window. Every expected
+// picture is worked out from the rules (see Prediction.h), never recorded.
+
+#include "GameProcess.h"
+#include "Prediction.h"
+#include "XServer.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/keysym.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <thread>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int MaxTicks = 200;
+
+// Where the bird's picture starts on the screen, found by matching its rows
+// in the bird's column; nothing when it is not there.
+std::optional<int32_t> BirdPictureTop(const Bitmap& screen, const Bitmap& bird)
+{
+    for (int32_t top = 0; top < screen.Height; ++top) {
+        bool match = true;
+        for (int32_t y = 0; match && y < bird.Height && top + y < screen.Height; ++y)
+            for (int32_t x = 0; match && x < 49; ++x)
+                match = screen.At(136 + x, top + y) == bird.At(x, y);
+        if (match)
+            return top;
+    }
+    return std::nullopt;
+}
+
+class Game : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY"))
+            GTEST_SKIP() << "no X server: DISPLAY is not set";
+        if (auto connected = XServer::Connect())
+            X.emplace(std::move(*connected));
+        ASSERT_TRUE(X) << "cannot connect to the X server at " << std::getenv("DISPLAY") << " with XTest";
+        Process.emplace(GameProcess::Start());
+        Window = X->WaitForWindow("Quillow", 20s);
+        ASSERT_NE(Window, 0u) << "the game's window did not appear";
+        // Keys go to the window under the pointer when no window manager runs.
+        const WindowGeometry geometry = X->Geometry(Window);
+        X->MovePointer(geometry.X + 20, geometry.Y + 200);
+    }
+
+    void TearDown() override
+    {
+        if (Process && Process->Running() && X && Window)
+            X->Close(Window);
+        if (Process)
+            Process->WaitForExit(2s);
+    }
+
+    // The window at rest: the same picture for longer than several ticks.
+    Bitmap WaitForFrozenFrame()
+    {
+        Bitmap last = X->Grab(Window);
+        auto sameSince = std::chrono::steady_clock::now();
+        const auto until = sameSince + 30s;
+        while (std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(20ms);
+            Bitmap now = X->Grab(Window);
+            if (now.Pixels != last.Pixels || now.Width != last.Width) {
+                last = std::move(now);
+                sameSince = std::chrono::steady_clock::now();
+            } else if (std::chrono::steady_clock::now() - sameSince > 700ms) {
+                return last;
+            }
+        }
+        ADD_FAILURE() << "the picture never stopped moving";
+        return last;
+    }
+
+    // Waits until the screen shows, for the given inputs, a tick of at least
+    // `from`; returns the tick shown.
+    int WaitForTick(const Script& script, int from)
+    {
+        const auto until = std::chrono::steady_clock::now() + 20s;
+        while (std::chrono::steady_clock::now() < until) {
+            const Bitmap screen = X->Grab(Window);
+            for (int tick = 0; tick <= from + 8; ++tick) {
+                if (screen.Pixels == Prediction(script, tick).Frame.Pixels) {
+                    if (tick >= from)
+                        return tick;
+                    break;
+                }
+            }
+            std::this_thread::sleep_for(5ms);
+        }
+        ADD_FAILURE() << "the screen never showed tick " << from;
+        return -1;
+    }
+
+    // Predictions are cheap but not free; polling asks for the same ones often.
+    const Outcome& Prediction(const Script& script, int ticks)
+    {
+        for (auto& [key, ticksRun, outcome] : m_predictions) {
+            if (ticksRun == ticks && key.HopBefore == script.HopBefore && key.Openings == script.Openings
+                && key.Area.Width == script.Area.Width && key.Area.Height == script.Area.Height
+                && key.ResizedBefore == script.ResizedBefore)
+                return outcome;
+        }
+        m_predictions.push_back({ script, ticks, Predict(script, ticks) });
+        return std::get<2>(m_predictions.back());
+    }
+
+    // The one script among those given (with any opening for pair 1) whose
+    // end the screen shows.
+    std::optional<Outcome> MatchEnd(const Bitmap& screen, std::vector<Script> candidates)
+    {
+        for (Script& script : candidates) {
+            for (int32_t opening = 0; opening < 100; ++opening) {
+                script.Openings = { opening };
+                Outcome outcome = Predict(script, MaxTicks);
+                if (outcome.Stopped && outcome.Frame.Pixels == screen.Pixels && outcome.Frame.Width == screen.Width)
+                    return outcome;
+            }
+        }
+        return std::nullopt;
+    }
+
+    WindowGeometry Geometry() { return X->Geometry(Window); }
+
+    void PressAt(int32_t x, int32_t y, unsigned int button)
+    {
+        const WindowGeometry geometry = Geometry();
+        X->MovePointer(geometry.X + x, geometry.Y + y);
+        X->Click(button);
+    }
+
+    std::optional<XServer> X;
+    std::optional<GameProcess> Process;
+    unsigned long Window { 0 };
+
+private:
+    std::vector<std::tuple<Script, int, Outcome>> m_predictions;
+};
+
+const Bitmap& BirdSprite()
+{
+    static const Outcome start = Predict({}, 0);
+    static const Bitmap bird = [] {
+        // The bird's picture as painted at the start, cut from its box.
+        Bitmap picture { 49, 34, std::vector<uint32_t>(49 * 34) };
+        for (int32_t y = 0; y < 34; ++y)
+            for (int32_t x = 0; x < 49; ++x)
+                picture.Pixels[std::size_t(y * 49 + x)] = start.Frame.At(136 + x, 193 + y);
+        return picture;
+    }();
+    return bird;
+}
+
+TEST_F(Game, TheWindowOpensWithItsCaptionPlaceSizeAndFirstFrame)
+{
+    EXPECT_EQ(X->WindowName(Window), "Quillow");
+    const WindowGeometry geometry = Geometry();
+    EXPECT_EQ(geometry.X, 278);
+    EXPECT_EQ(geometry.Y, 182);
+    EXPECT_EQ(geometry.Width, 552);
+    EXPECT_EQ(geometry.Height, 466);
+    EXPECT_NE(X->WindowClass(Window).find("quillow"), std::string::npos) << X->WindowClass(Window);
+
+    // One of the first frames, depending on how fast this test looked.
+    EXPECT_GE(WaitForTick({}, 0), 0);
+    EXPECT_LE(WaitForTick({}, 0), 3);
+}
+
+TEST_F(Game, WithNoInputThePictureFreezesAfterTickTwenty)
+{
+    const auto started = std::chrono::steady_clock::now();
+    const Bitmap frozen = WaitForFrozenFrame();
+    const auto frozenAfter = std::chrono::steady_clock::now() - started;
+
+    // The bird's picture starts one row below its box, whose top is at 442.
+    EXPECT_EQ(BirdPictureTop(frozen, BirdSprite()), 443);
+    const auto end = MatchEnd(frozen, { Script {} });
+    ASSERT_TRUE(end) << "the frozen frame is no end the rules allow without input";
+    EXPECT_EQ(end->Ticks, 20);
+    EXPECT_EQ(end->Bird.Top, 442);
+    EXPECT_EQ(end->Pipes[1].Left, 542); // pair 1, just back at the right edge
+    EXPECT_EQ(end->Pipes[2].Left, 256);
+    EXPECT_EQ(end->Pipes[4].Left, 248);
+    EXPECT_LT(frozenAfter, 20s);
+
+    // And it stays that way.
+    std::this_thread::sleep_for(1s);
+    EXPECT_EQ(X->Grab(Window).Pixels, frozen.Pixels);
+    EXPECT_TRUE(Process->Running());
+}
+
+struct KeyCase {
+    const char* Name;
+    unsigned long Keysym;
+    bool Shift;
+};
+
+class HopKey : public Game, public ::testing::WithParamInterface<KeyCase> { };
+
+TEST_P(HopKey, AHopChangesTheEndAsTheRulesSay)
+{
+    // By tick 14 pair 1 has passed the bird: a hop then keeps it in the air
+    // past tick 20, until pair 2 or the floor ends the game.
+    const int shown = WaitForTick({}, 14);
+    X->TapKey(GetParam().Keysym, GetParam().Shift);
+    const Bitmap frozen = WaitForFrozenFrame();
+
+    // The hop lands before one of the next few ticks, however busy the machine.
+    std::vector<Script> candidates;
+    for (int tick = shown + 1; tick <= shown + 4; ++tick)
+        candidates.push_back({ .HopBefore = { tick } });
+    const auto end = MatchEnd(frozen, candidates);
+    ASSERT_TRUE(end) << "the frozen frame is no end the rules allow with one hop after tick " << shown;
+    EXPECT_GT(end->Ticks, 20);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, HopKey,
+    ::testing::Values(KeyCase { "Space", XK_space, false }, KeyCase { "ShiftSpace", XK_space, true }),
+    [](const auto& testCase) { return std::string(testCase.param.Name); });
+
+TEST_F(Game, OtherKeysDoNotHop)
+{
+    WaitForTick({}, 5);
+    for (unsigned long keysym : { XK_a, XK_w, XK_Return, XK_Up, XK_Left, XK_Tab, XK_Escape, XK_KP_Space })
+        X->TapKey(keysym);
+    X->TapKey(XK_Return, true);
+    const auto end = MatchEnd(WaitForFrozenFrame(), { Script {} });
+    ASSERT_TRUE(end) << "a key other than the space bar changed the game";
+    EXPECT_EQ(end->Ticks, 20);
+}
+
+struct PressCase {
+    const char* Name;
+    unsigned int Button;
+    // Where to press, given the screen's tick and the next few ticks' world.
+    std::function<std::pair<int32_t, int32_t>(const Outcome&)> Target;
+    bool Hops;
+};
+
+class Press : public Game, public ::testing::WithParamInterface<PressCase> { };
+
+TEST_P(Press, HopsOrNotAsTheBoxUnderThePointerSays)
+{
+    const int shown = WaitForTick({}, 4);
+    const auto [x, y] = GetParam().Target(Prediction({}, shown));
+    PressAt(x, y, GetParam().Button);
+
+    // Which of "no hop" or "a hop before one of the next four ticks" does the
+    // screen show, five ticks on?
+    std::vector<Script> histories { Script {} };
+    for (int tick = shown + 1; tick <= shown + 4; ++tick)
+        histories.push_back({ .HopBefore = { tick } });
+    std::optional<bool> hopped;
+    const auto until = std::chrono::steady_clock::now() + 20s;
+    while (!hopped && std::chrono::steady_clock::now() < until) {
+        const Bitmap screen = X->Grab(Window);
+        for (const Script& history : histories)
+            for (int tick = shown + 5; tick <= shown + 9 && !hopped; ++tick)
+                if (screen.Pixels == Prediction(history, tick).Frame.Pixels)
+                    hopped = !history.HopBefore.empty();
+        std::this_thread::sleep_for(5ms);
+    }
+    ASSERT_TRUE(hopped) << "the screen showed no world the rules allow";
+    EXPECT_EQ(*hopped, GetParam().Hops);
+}
+
+// The lower pipe of pair 2 stays under x for the next three ticks when x is
+// within its box's first 61 columns now.
+std::pair<int32_t, int32_t> OnPipePainted(const Outcome& now) { return { now.Pipes[2].Left + 20, 400 }; }
+std::pair<int32_t, int32_t> OnPipeUnpainted(const Outcome& now) { return { now.Pipes[2].Left + 58, 400 }; }
+std::pair<int32_t, int32_t> OnUpperPipe(const Outcome& now) { return { now.Pipes[4].Left + 30, 50 }; }
+std::pair<int32_t, int32_t> OnBackground(const Outcome&) { return { 20, 200 }; }
+// Near the top of its hop the bird hardly moves: its box stays on y 164.
+std::pair<int32_t, int32_t> OnBird(const Outcome& now) { return { now.Bird.Left + 24, 164 }; }
+
+INSTANTIATE_TEST_SUITE_P(Buttons, Press,
+    ::testing::Values(
+        PressCase { "LeftOnBackground", 1, OnBackground, true },
+        PressCase { "RightOnBackground", 3, OnBackground, true },
+        PressCase { "MiddleOnBackground", 2, OnBackground, true },
+        PressCase { "LeftOnPipe", 1, OnPipePainted, true },
+        PressCase { "RightOnPipe", 3, OnUpperPipe, true },
+        PressCase { "MiddleOnPipesUnpaintedColumns", 2, OnPipeUnpainted, true },
+        PressCase { "LeftOnBird", 1, OnBird, false },
+        PressCase { "RightOnBird", 3, OnBird, false }),
+    [](const auto& testCase) { return std::string(testCase.param.Name); });
+
+TEST_F(Game, ResizingMovesTheFloorAndWherePipesComeBack)
+{
+    WaitForTick({}, 1);
+    X->Resize(Window, 800, 700);
+    const Bitmap frozen = WaitForFrozenFrame();
+    ASSERT_EQ(frozen.Width, 800);
+    ASSERT_EQ(frozen.Height, 700);
+
+    // Pair 1 comes back at x 800 on tick 19, and the bird falls until its
+    // bottom edge passes 700.
+    const auto end = MatchEnd(frozen, { Script { .Area = { 800, 700 } } });
+    ASSERT_TRUE(end) << "the frozen frame is no end the rules allow in a 800 x 700 window";
+    EXPECT_EQ(end->Ticks, 25);
+    EXPECT_EQ(end->Bird.Top, 692);
+    EXPECT_EQ(end->Pipes[1].Left, 740);
+}
+
+TEST_F(Game, ClosingTheWindowEndsTheProgramAtOnce)
+{
+    WaitForTick({}, 2);
+    const auto closed = std::chrono::steady_clock::now();
+    X->Close(Window);
+    const auto code = Process->WaitForExit(5s);
+    const auto exitMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - closed).count();
+    ASSERT_TRUE(code) << "still running 5 s after the window was closed";
+    EXPECT_EQ(*code, 0);
+    EXPECT_LT(exitMs, 1000.0);
+    std::printf("exit after close: %.1f ms\n", exitMs);
+    RecordProperty("ExitAfterCloseMs", std::to_string(exitMs));
+}
+
+TEST_F(Game, ClosingTheFrozenWindowEndsTheProgram)
+{
+    WaitForFrozenFrame();
+    X->Close(Window);
+    const auto code = Process->WaitForExit(5s);
+    ASSERT_TRUE(code);
+    EXPECT_EQ(*code, 0);
+}
+
+} // namespace

@@ -1,0 +1,32 @@
+#pragma once
+
+// What the screen must show, worked out from the game rules and the window's
+// layout rather than recorded from a run: the world is stepped with Tick and
+// painted as the window paints it.
+
+#include <Graphics.h>
+#include <World.h>
+
+#include <vector>
+
+struct Script {
+    // Ticks before which the bird hops: 5 means after tick 4, before tick 5.
+    std::vector<int> HopBefore {};
+    // The openings drawn, in order.
+    std::vector<int32_t> Openings {};
+    // The window's final size, and the first tick that sees it; before it the
+    // window has its first size.
+    PlayArea Area { 552, 466 };
+    int ResizedBefore { 1 };
+};
+
+struct Outcome {
+    int Ticks { 0 }; // ticks run; the last one asked for the stop when Stopped
+    bool Stopped { false };
+    Body Bird;
+    Body Pipes[5]; // by slot, 1 to 4
+    Bitmap Frame;
+};
+
+// Runs the script for at most maxTicks ticks, or until the game stops.
+Outcome Predict(const Script& script, int maxTicks);

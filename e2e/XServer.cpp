@@ -1,0 +1,194 @@
+#include "XServer.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <thread>
+#include <vector>
+
+namespace {
+
+Display* AsDisplay(void* display) { return static_cast<Display*>(display); }
+
+// A window that vanishes between two requests must not abort the test run.
+int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
+
+} // namespace
+
+std::optional<XServer> XServer::Connect()
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return std::nullopt;
+    int eventBase, errorBase, major, minor;
+    if (!XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor)) {
+        XCloseDisplay(display);
+        return std::nullopt;
+    }
+    XSetErrorHandler(IgnoreErrors);
+    return XServer(display);
+}
+
+XServer::XServer(void* display)
+    : m_display(display)
+{
+}
+
+XServer::XServer(XServer&& other) noexcept
+    : m_display(other.m_display)
+{
+    other.m_display = nullptr;
+}
+
+XServer::~XServer()
+{
+    if (m_display)
+        XCloseDisplay(AsDisplay(m_display));
+}
+
+std::string XServer::WindowName(unsigned long window)
+{
+    Display* display = AsDisplay(m_display);
+    // Prefer the UTF-8 name that modern clients set, then the old one.
+    Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    Atom netName = XInternAtom(display, "_NET_WM_NAME", False);
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    std::string name;
+    if (XGetWindowProperty(display, window, netName, 0, 1024, False, utf8, &type, &format, &count, &after, &data) == Success
+        && data) {
+        name.assign(reinterpret_cast<char*>(data), count);
+        XFree(data);
+        return name;
+    }
+    char* oldName = nullptr;
+    if (XFetchName(display, window, &oldName) && oldName) {
+        name = oldName;
+        XFree(oldName);
+    }
+    return name;
+}
+
+std::string XServer::WindowClass(unsigned long window)
+{
+    XClassHint hint {};
+    std::string result;
+    if (XGetClassHint(AsDisplay(m_display), window, &hint)) {
+        result = std::string(hint.res_name ? hint.res_name : "") + "/" + (hint.res_class ? hint.res_class : "");
+        XFree(hint.res_name);
+        XFree(hint.res_class);
+    }
+    return result;
+}
+
+unsigned long XServer::WaitForWindow(const std::string& caption, std::chrono::milliseconds timeout)
+{
+    Display* display = AsDisplay(m_display);
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < until) {
+        Window root, parent;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+            std::vector<Window> windows(children, children + count);
+            XFree(children);
+            for (Window window : windows) {
+                XWindowAttributes attributes;
+                if (XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable
+                    && WindowName(window) == caption)
+                    return window;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return 0;
+}
+
+bool XServer::WindowExists(unsigned long window)
+{
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(AsDisplay(m_display), window, &attributes) != 0;
+}
+
+WindowGeometry XServer::Geometry(unsigned long window)
+{
+    Display* display = AsDisplay(m_display);
+    XWindowAttributes attributes {};
+    XGetWindowAttributes(display, window, &attributes);
+    int x = 0, y = 0;
+    Window child;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+    return { x, y, attributes.width, attributes.height };
+}
+
+Bitmap XServer::Grab(unsigned long window)
+{
+    Display* display = AsDisplay(m_display);
+    const WindowGeometry geometry = Geometry(window);
+    Bitmap bitmap;
+    XImage* image = XGetImage(display, window, 0, 0, unsigned(geometry.Width), unsigned(geometry.Height), AllPlanes, ZPixmap);
+    if (!image)
+        return bitmap;
+    bitmap.Width = geometry.Width;
+    bitmap.Height = geometry.Height;
+    bitmap.Pixels.resize(std::size_t(geometry.Width) * std::size_t(geometry.Height));
+    for (int32_t y = 0; y < geometry.Height; ++y)
+        for (int32_t x = 0; x < geometry.Width; ++x)
+            bitmap.Pixels[std::size_t(y) * std::size_t(geometry.Width) + std::size_t(x)] = uint32_t(XGetPixel(image, x, y)) & 0xFFFFFF;
+    XDestroyImage(image);
+    return bitmap;
+}
+
+void XServer::MovePointer(int32_t screenX, int32_t screenY)
+{
+    Display* display = AsDisplay(m_display);
+    XTestFakeMotionEvent(display, DefaultScreen(display), screenX, screenY, CurrentTime);
+    XSync(display, False);
+}
+
+void XServer::Click(unsigned int button)
+{
+    Display* display = AsDisplay(m_display);
+    XTestFakeButtonEvent(display, button, True, CurrentTime);
+    XTestFakeButtonEvent(display, button, False, CurrentTime);
+    XSync(display, False);
+}
+
+void XServer::TapKey(unsigned long keysym, bool withShift)
+{
+    Display* display = AsDisplay(m_display);
+    const KeyCode shift = XKeysymToKeycode(display, XK_Shift_L);
+    const KeyCode key = XKeysymToKeycode(display, keysym);
+    if (withShift)
+        XTestFakeKeyEvent(display, shift, True, CurrentTime);
+    XTestFakeKeyEvent(display, key, True, CurrentTime);
+    XTestFakeKeyEvent(display, key, False, CurrentTime);
+    if (withShift)
+        XTestFakeKeyEvent(display, shift, False, CurrentTime);
+    XSync(display, False);
+}
+
+void XServer::Resize(unsigned long window, int32_t width, int32_t height)
+{
+    Display* display = AsDisplay(m_display);
+    XResizeWindow(display, window, unsigned(width), unsigned(height));
+    XSync(display, False);
+}
+
+void XServer::Close(unsigned long window)
+{
+    Display* display = AsDisplay(m_display);
+    XEvent event {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XSync(display, False);
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+// A client of the X server the tests run on: it finds the game's window, sends
+// input through the XTest extension exactly as a keyboard and mouse would, and
+// reads the window's pixels back.
+
+#include <Graphics.h>
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+struct WindowGeometry {
+    int32_t X { 0 }; // top-left corner of the client area on the screen
+    int32_t Y { 0 };
+    int32_t Width { 0 };
+    int32_t Height { 0 };
+};
+
+class XServer {
+public:
+    // Connects to $DISPLAY; returns nothing when there is no X server.
+    static std::optional<XServer> Connect();
+
+    XServer(XServer&& other) noexcept;
+    XServer& operator=(XServer&&) = delete;
+    ~XServer();
+
+    // The mapped top-level window whose name is caption, waiting for it to
+    // appear. Zero when none appeared in time.
+    unsigned long WaitForWindow(const std::string& caption, std::chrono::milliseconds timeout);
+    bool WindowExists(unsigned long window);
+
+    std::string WindowName(unsigned long window);
+    std::string WindowClass(unsigned long window);
+    WindowGeometry Geometry(unsigned long window);
+
+    // The client area's pixels as 0x00RRGGBB.
+    Bitmap Grab(unsigned long window);
+
+    // Input, through the server's input devices.
+    void MovePointer(int32_t screenX, int32_t screenY);
+    void Click(unsigned int button); // 1 left, 2 middle, 3 right
+    void TapKey(unsigned long keysym, bool withShift = false);
+
+    // What a window manager does for the user.
+    void Resize(unsigned long window, int32_t width, int32_t height);
+    void Close(unsigned long window); // the close button: WM_DELETE_WINDOW
+
+private:
+    explicit XServer(void* display);
+    void* m_display;
+};
