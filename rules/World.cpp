@@ -34,17 +34,21 @@ TickOutcome Tick(World& world, PlayArea area)
     return stop ? TickOutcome::StopClock : TickOutcome::KeepGoing;
 }
 
+// The tests combine their comparisons with & and | rather than && and ||:
+// whether a pipe is level with the bird changes from tick to tick, and a
+// mispredicted branch per pipe would cost more than the comparisons.
+
 bool BirdOutOfBounds(const Body& bird, PlayArea area)
 {
-    return bird.Top < 0 || bird.Top + bird.Height > area.Height;
+    return (bird.Top < 0) | (bird.Top + bird.Height > area.Height);
 }
 
 bool BoxesOverlap(const Body& a, const Body& b)
 {
-    return a.Top + a.Height > b.Top
-        && b.Top + b.Height > a.Top
-        && a.Left + a.Width > b.Left
-        && b.Left + b.Width > a.Left;
+    return (a.Top + a.Height > b.Top)
+        & (b.Top + b.Height > a.Top)
+        & (a.Left + a.Width > b.Left)
+        & (b.Left + b.Width > a.Left);
 }
 
 bool BirdHitsPipe(const Body& bird, const PipeSlots& pipes)
