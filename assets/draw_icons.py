@@ -1,0 +1,104 @@
+#!/usr/bin/env python3
+"""Draws the desktop icons: the bird sprite on a transparent square, as PNGs.
+
+Writes icons/quillow-<size>.png for the hicolor icon theme. The bird is the
+same drawing as the sprite (draw_sprites.py); the white around it becomes
+transparent, while the white of its eye stays. Standard library only. Its
+output is committed, so building and installing the game need no Python.
+"""
+
+import os
+import struct
+import zlib
+
+import draw_sprites as sprites
+
+SIZES = (16, 32, 48, 64, 128)
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def background_mask(img):
+    """The white pixels reachable from the border: the sprite's background."""
+    height, width = len(img), len(img[0])
+    outside = set()
+    todo = [(x, y) for x in range(width) for y in (0, height - 1)]
+    todo += [(x, y) for y in range(height) for x in (0, width - 1)]
+    while todo:
+        x, y = todo.pop()
+        if (x, y) in outside or not (0 <= x < width and 0 <= y < height):
+            continue
+        if img[y][x] != sprites.WHITE:
+            continue
+        outside.add((x, y))
+        todo += [(x - 1, y), (x + 1, y), (x, y - 1), (x, y + 1)]
+    return outside
+
+
+def square_rgba(img):
+    """The sprite centred on a transparent square, as rows of RGBA tuples."""
+    height, width = len(img), len(img[0])
+    side = max(width, height)
+    outside = background_mask(img)
+    top, left = (side - height) // 2, (side - width) // 2
+    rows = [[(0, 0, 0, 0)] * side for _ in range(side)]
+    for y in range(height):
+        for x in range(width):
+            if (x, y) not in outside:
+                rows[top + y][left + x] = sprites.BIRD_PALETTE[img[y][x]] + (255,)
+    return rows
+
+
+def scale(rows, size):
+    """Area-averaged scaling with premultiplied alpha, so edges stay clean."""
+    side = len(rows)
+    out = []
+    for ty in range(size):
+        y0, y1 = ty * side / size, (ty + 1) * side / size
+        line = []
+        for tx in range(size):
+            x0, x1 = tx * side / size, (tx + 1) * side / size
+            acc = [0.0, 0.0, 0.0, 0.0]
+            total = 0.0
+            for sy in range(int(y0), min(side, int(y1 + 0.999999))):
+                wy = min(y1, sy + 1) - max(y0, sy)
+                for sx in range(int(x0), min(side, int(x1 + 0.999999))):
+                    w = wy * (min(x1, sx + 1) - max(x0, sx))
+                    r, g, b, a = rows[sy][sx]
+                    acc[0] += r * a * w
+                    acc[1] += g * a * w
+                    acc[2] += b * a * w
+                    acc[3] += a * w
+                    total += w
+            alpha = acc[3] / total
+            if acc[3] > 0:
+                pixel = tuple(round(c / acc[3]) for c in acc[:3]) + (round(alpha),)
+            else:
+                pixel = (0, 0, 0, 0)
+            line.append(pixel)
+        out.append(line)
+    return out
+
+
+def encode_png(rows):
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+    height, width = len(rows), len(rows[0])
+    raw = b"".join(b"\0" + bytes(c for pixel in row for c in pixel) for row in rows)
+    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
+    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
+
+
+def main():
+    square = square_rgba(sprites.draw_bird())
+    os.makedirs(os.path.join(HERE, "icons"), exist_ok=True)
+    for size in SIZES:
+        path = os.path.join(HERE, "icons", f"quillow-{size}.png")
+        with open(path, "wb") as out:
+            out.write(encode_png(scale(square, size)))
+        print(f"wrote {os.path.relpath(path, HERE)}")
+
+
+if __name__ == "__main__":
+    main()

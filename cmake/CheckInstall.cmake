@@ -1,0 +1,29 @@
+# Run by the install_layout test: installs into PREFIX and checks the result.
+file(REMOVE_RECURSE "${PREFIX}")
+execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}"
+    RESULT_VARIABLE result OUTPUT_QUIET)
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "cmake --install failed")
+endif()
+
+foreach(path bin/quillow share/applications/quillow.desktop
+        share/icons/hicolor/16x16/apps/quillow.png share/icons/hicolor/48x48/apps/quillow.png
+        share/icons/hicolor/128x128/apps/quillow.png)
+    if(NOT EXISTS "${PREFIX}/${path}")
+        message(FATAL_ERROR "not installed: ${path}")
+    endif()
+endforeach()
+
+find_program(VALIDATE desktop-file-validate REQUIRED)
+execute_process(COMMAND "${VALIDATE}" "${PREFIX}/share/applications/quillow.desktop"
+    RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+if(NOT result EQUAL 0 OR NOT output STREQUAL "")
+    message(FATAL_ERROR "desktop-file-validate: ${output}")
+endif()
+
+# Docks group a window with its entry by the window's class.
+file(STRINGS "${PREFIX}/share/applications/quillow.desktop" wmClass REGEX "^StartupWMClass=quillow$")
+if(NOT wmClass)
+    message(FATAL_ERROR "the desktop entry does not name the window class quillow")
+endif()
+message(STATUS "install layout as expected")
