@@ -84,8 +84,23 @@ public:
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         // Only video: an initialised joystick or sensor subsystem would turn
         // the blocking wait into polling.
-        if (SDL_Init(SDL_INIT_VIDEO) != 0)
-            throw EPlatformError(std::string("cannot open the display: SDL_Init failed: ") + SDL_GetError());
+        // Ask only for the display server the session names. Left to itself,
+        // SDL probes the others too (each may print its own complaints) and
+        // falls back to drivers that show nothing, and a game nobody can see
+        // should fail instead. An explicit SDL_VIDEODRIVER is respected.
+        if (!SDL_getenv("SDL_VIDEODRIVER")) {
+            if (SDL_getenv("DISPLAY"))
+                SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+            else if (SDL_getenv("WAYLAND_DISPLAY"))
+                SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland");
+            else
+                throw EPlatformError("cannot open the display: neither DISPLAY nor WAYLAND_DISPLAY is set");
+        }
+        if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+            const char* display = SDL_getenv("DISPLAY");
+            throw EPlatformError(std::string("cannot open the display") + (display ? std::string(" ") + display : "") + ": "
+                + SDL_GetError());
+        }
         SDL_EventState(SDL_MOUSEMOTION, SDL_IGNORE);
         SDL_EventState(SDL_MOUSEWHEEL, SDL_IGNORE);
         SDL_EventState(SDL_TEXTINPUT, SDL_IGNORE);
