@@ -22,13 +22,15 @@ namespace {
 
 constexpr int MaxTicks = 200;
 
-// Where the bird's picture starts on the screen, found by matching its rows
-// in the bird's column; nothing when it is not there.
+// Where the bird's picture starts on the screen, found by matching its visible
+// rows in the bird's column; nothing when it is not there.
 std::optional<int32_t> BirdPictureTop(const Bitmap& screen, const Bitmap& bird)
 {
-    for (int32_t top = 0; top < screen.Height; ++top) {
+    // At least a quarter of the picture must show, or any white row would do.
+    const int32_t leastRows = bird.Height / 4;
+    for (int32_t top = leastRows - bird.Height; top <= screen.Height - leastRows; ++top) {
         bool match = true;
-        for (int32_t y = 0; match && y < bird.Height && top + y < screen.Height; ++y)
+        for (int32_t y = std::max(0, -top); match && y < bird.Height && top + y < screen.Height; ++y)
             for (int32_t x = 0; match && x < 49; ++x)
                 match = screen.At(136 + x, top + y) == bird.At(x, y);
         if (match)
@@ -227,6 +229,26 @@ TEST_P(HopKey, AHopChangesTheEndAsTheRulesSay)
 INSTANTIATE_TEST_SUITE_P(Keys, HopKey,
     ::testing::Values(KeyCase { "Space", XK_space, false }, KeyCase { "ShiftSpace", XK_space, true }),
     [](const auto& testCase) { return std::string(testCase.param.Name); });
+
+TEST_F(Game, HoldingTheSpaceBarHopsAgainOnEveryRepeat)
+{
+    // Pressed once after tick 14, the space bar gives one hop, and the bird
+    // sinks into the lower pipe of pair 2 on tick 28. Held, it repeats, every
+    // repeat hops again, and the bird climbs until it meets the upper pipe of
+    // pair 2 (bottom edge at 127) or leaves through the top.
+    const int shown = WaitForTick({}, 14);
+    X->HoldKey(XK_space, true);
+    const Bitmap frozen = WaitForFrozenFrame();
+    X->HoldKey(XK_space, false);
+
+    std::vector<Script> oneHop;
+    for (int tick = shown + 1; tick <= shown + 4; ++tick)
+        oneHop.push_back({ .HopBefore = { tick } });
+    EXPECT_FALSE(MatchEnd(frozen, oneHop)) << "the held key hopped only once";
+    const auto pictureTop = BirdPictureTop(frozen, BirdSprite());
+    ASSERT_TRUE(pictureTop) << "the bird is not in its column";
+    EXPECT_LT(*pictureTop - 1, 127);
+}
 
 TEST_F(Game, OtherKeysDoNotHop)
 {

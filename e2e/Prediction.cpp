@@ -32,9 +32,18 @@ private:
 Outcome Predict(const Script& script, int maxTicks)
 {
     // The form built from its layout, set up as at start-up; its boxes are the
-    // bodies the rules move.
-    TForm1 form;
-    form.FormCreate(&form);
+    // bodies the rules move. Building it decodes and scales the sprites, so
+    // one form serves every prediction, put back to its layout each time.
+    static TForm1 form;
+    static const bool created = (form.FormCreate(&form), true);
+    (void)created;
+    for (const ImageLayout<TForm1>& entry : Form1Layout.Images) {
+        (form.*entry.Field)->Left = entry.Left;
+        (form.*entry.Field)->Top = entry.Top;
+    }
+    form.ClientWidth = Form1Layout.ClientWidth;
+    form.ClientHeight = Form1Layout.ClientHeight;
+    GameWorld.Velocity = HopVelocity;
     ScriptedOpenings openings(script.Openings);
     GameWorld.Openings = &openings;
 

@@ -172,6 +172,13 @@ void XServer::TapKey(unsigned long keysym, bool withShift)
     XSync(display, False);
 }
 
+void XServer::HoldKey(unsigned long keysym, bool down)
+{
+    Display* display = AsDisplay(m_display);
+    XTestFakeKeyEvent(display, XKeysymToKeycode(display, keysym), down ? True : False, CurrentTime);
+    XSync(display, False);
+}
+
 void XServer::Resize(unsigned long window, int32_t width, int32_t height)
 {
     Display* display = AsDisplay(m_display);

@@ -43,6 +43,8 @@ public:
     void MovePointer(int32_t screenX, int32_t screenY);
     void Click(unsigned int button); // 1 left, 2 middle, 3 right
     void TapKey(unsigned long keysym, bool withShift = false);
+    // A key held down: the server repeats it until it is released.
+    void HoldKey(unsigned long keysym, bool down);
 
     // What a window manager does for the user.
     void Resize(unsigned long window, int32_t width, int32_t height);
