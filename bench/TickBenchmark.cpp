@@ -22,8 +22,13 @@ void* operator new(std::size_t size)
         return block;
     throw std::bad_alloc();
 }
+// The blocks come from malloc above, so free is the matching release; the
+// compiler cannot see that through the replacement and would warn.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void operator delete(void* block) noexcept { std::free(block); }
 void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+#pragma GCC diagnostic pop
 
 namespace {
 
