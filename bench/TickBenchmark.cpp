@@ -1,34 +1,10 @@
 // The cost of one step of the world, on a world that stays alive: the bird is
 // kept in the air and every pipe pair is recycled as it passes.
 
+#include <AllocationCounter.h>
 #include <World.h>
 
 #include <benchmark/benchmark.h>
-
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
-namespace {
-std::atomic<long> g_allocations { 0 };
-}
-
-// Counting allocations here too shows the figure is for a step that allocates
-// nothing, not one that happens to be fast.
-void* operator new(std::size_t size)
-{
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* block = std::malloc(size ? size : 1))
-        return block;
-    throw std::bad_alloc();
-}
-// The blocks come from malloc above, so free is the matching release; the
-// compiler cannot see that through the replacement and would warn.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* block) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t) noexcept { std::free(block); }
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -44,14 +20,14 @@ void BM_Tick(benchmark::State& state)
         world.Pipes[slot] = &pipes[slot - 1];
     world.Openings = &openings;
 
-    const long before = g_allocations.load();
+    const long before = AllocationCount();
     for (auto _ : state) {
         if (bird.Top > 250)
             Hop(world);
         benchmark::DoNotOptimize(Tick(world, { 552, 466 }));
         benchmark::ClobberMemory();
     }
-    state.counters["allocations"] = double(g_allocations.load() - before);
+    state.counters["allocations"] = double(AllocationCount() - before);
 }
 BENCHMARK(BM_Tick);
 
