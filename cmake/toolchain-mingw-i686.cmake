@@ -30,5 +30,6 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 set(CMAKE_CROSSCOMPILING_EMULATOR wine)
 
 # A release executable carries no symbols: the debug information that comes
-# with the static runtime would otherwise double its size.
+# with the static runtime would otherwise double its size. (The linker then
+# marks the file as stripped, which `file` shows as "stripped to external PDB".)
 set(CMAKE_EXE_LINKER_FLAGS_RELEASE_INIT "-s")
