@@ -34,15 +34,9 @@ void TApplication::Adopt(std::unique_ptr<TForm> form)
     if (mainForm.OnCreate)
         mainForm.OnCreate(&mainForm);
 
-    const TImage* icon = nullptr;
-    for (const TImage* image : mainForm.StackingOrder()) {
-        if (image->Picture.Graphic() && !image->Picture.Graphic()->Empty()) {
-            icon = image;
-            break;
-        }
-    }
+    const TGraphic* icon = mainForm.Icon.Graphic();
     m_backend->OpenWindow({ mainForm.Caption, mainForm.Left, mainForm.Top, mainForm.ClientWidth,
-        mainForm.ClientHeight, icon ? &icon->Picture.Graphic()->Pixels() : nullptr });
+        mainForm.ClientHeight, icon ? &icon->Pixels() : nullptr });
     m_fullRepaint = true;
     Repaint();
 }

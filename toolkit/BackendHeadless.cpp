@@ -4,8 +4,8 @@
 
 void HeadlessBackend::OpenWindow(const WindowSettings& settings)
 {
+    // The icon points into the form's picture, which outlives the window.
     m_settings = settings;
-    m_settings.Icon = nullptr;
     Resize(settings.ClientWidth, settings.ClientHeight);
 }
 

@@ -127,6 +127,8 @@ public:
     int32_t ClientWidth { 0 };
     int32_t ClientHeight { 0 };
     TColor Color { clWhite };
+    // The window's icon, shown by docks and task switchers.
+    TPicture Icon;
     // Frames are always composed off-screen and shown whole; the flag is kept
     // because forms set it, and it is what the backends honour.
     bool DoubleBuffered { false };

@@ -53,6 +53,7 @@ struct FormLayout {
     int32_t ClientWidth;
     int32_t ClientHeight;
     TColor Color;
+    StoredPicture Icon;
     void (Form::*OnCreate)(TObject*);
     void (Form::*OnKeyDown)(TObject*, uint16_t&, TShiftState);
     void (Form::*OnMouseDown)(TObject*, TMouseButton, TShiftState, int32_t, int32_t);
@@ -98,6 +99,8 @@ void LoadLayout(Form& form, const FormLayout<Form>& layout)
     form.OnMouseDown = Bind(form, layout.OnMouseDown);
 
     PictureLoader pictures;
+    if (layout.Icon.Bytes)
+        form.Icon.Assign(pictures.Load(layout.Icon));
     for (const ImageLayout<Form>& entry : layout.Images) {
         TImage* image = form.CreateImage(entry.Name);
         image->Left = entry.Left;

@@ -108,6 +108,10 @@ TEST_F(Game, TheLayoutGivesTheWindowAndItsBoxes)
     EXPECT_EQ(Form1->Image2->Picture.Height(), 547);
     EXPECT_EQ(Form1->Image5->Picture.Graphic(), Form1->Image2->Picture.Graphic());
 
+    // The window's icon is the bird, decoded once with its box's picture.
+    EXPECT_EQ(Form1->Icon.Graphic(), Form1->Image1->Picture.Graphic());
+    EXPECT_EQ(Backend->Settings().Icon, &Form1->Image1->Picture.Graphic()->Pixels());
+
     EXPECT_EQ(Form1->Timer1->Interval, 100u);
     EXPECT_TRUE(Form1->Timer1->Enabled);
 }

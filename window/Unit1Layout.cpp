@@ -38,6 +38,7 @@ const FormLayout<TForm1> Form1Layout {
     .ClientWidth = 552,
     .ClientHeight = 466,
     .Color = clWhite,
+    .Icon = BirdSprite,
     .OnCreate = &TForm1::FormCreate,
     .OnKeyDown = &TForm1::FormKeyDown,
     .OnMouseDown = &TForm1::FormMouseDown,
