@@ -1,0 +1,135 @@
+// The cost of what the window does each frame and once at start-up, measured
+// on the real Form1 built from its layout on the headless backend: composing a
+// whole frame, the whole path of one tick of the clock, and decoding and
+// scaling the sprites.
+
+#include "Autopilot.h"
+
+#include <Application.h>
+#include <BackendHeadless.h>
+#include <Compositor.h>
+#include <Unit1.h>
+
+#include <benchmark/benchmark.h>
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+extern const unsigned char BirdGif[];
+extern const std::size_t BirdGifSize;
+extern const unsigned char PipeJpeg[];
+extern const std::size_t PipeJpegSize;
+
+namespace {
+
+// Form1 on a headless backend, created as the program creates it.
+struct HeadlessGame {
+    TApplication App;
+    HeadlessBackend* Backend { nullptr };
+
+    HeadlessGame()
+    {
+        auto backend = std::make_unique<HeadlessBackend>();
+        Backend = backend.get();
+        App.Initialize(std::move(backend));
+        App.CreateForm(Form1);
+    }
+
+    void Resize(int32_t width, int32_t height)
+    {
+        PlatformEvent event { PlatformEvent::Kind::Resized };
+        event.X = width;
+        event.Y = height;
+        Backend->Queue(event);
+        App.HandleMessage();
+    }
+};
+
+// Composing the whole frame at the window's size, as after a resize or an
+// expose; args are the client width and height.
+void BM_PaintForm(benchmark::State& state)
+{
+    HeadlessGame game;
+    const int32_t width = int32_t(state.range(0));
+    const int32_t height = int32_t(state.range(1));
+    if (width != Form1->ClientWidth || height != Form1->ClientHeight)
+        game.Resize(width, height);
+    const FrameView frame = game.Backend->Frame();
+    if (frame.Width != width || frame.Height != height) {
+        state.SkipWithError("the resize did not reach the frame");
+        return;
+    }
+    for (auto _ : state) {
+        PaintForm(*Form1, frame);
+        benchmark::ClobberMemory();
+    }
+    state.counters["pixels"] = double(width) * height;
+}
+BENCHMARK(BM_PaintForm)->Args({ 552, 466 })->Args({ 1920, 1080 })->Unit(benchmark::kMicrosecond);
+
+// One turn of the event loop that a timer deadline ends: the tick, then the
+// repaint of what moved and the present of those areas. The autopilot keeps
+// the bird alive, as a player would between ticks, so every turn ticks.
+void BM_TimerTurn(benchmark::State& state)
+{
+    HeadlessGame game;
+    const PlayArea area { Form1->ClientWidth, Form1->ClientHeight };
+    int64_t turns = 0;
+    for (auto _ : state) {
+        game.App.HandleMessage();
+        if (!Form1->Timer1->Enabled) {
+            state.SkipWithError("the bird did not survive");
+            return;
+        }
+        state.PauseTiming();
+        if (Autopilot::ShouldHop(GameWorld, area))
+            Hop(GameWorld);
+        state.ResumeTiming();
+        ++turns;
+    }
+    state.counters["presents"] = benchmark::Counter(double(game.Backend->PresentCount()) / double(turns));
+}
+BENCHMARK(BM_TimerTurn)->Unit(benchmark::kMicrosecond);
+
+// Building Form1 from its layout: both sprites decoded, then the first frame
+// painted, which scales the pipe sprite to the four boxes' sizes.
+void BM_StartUpForm(benchmark::State& state)
+{
+    for (auto _ : state) {
+        HeadlessGame game;
+        benchmark::DoNotOptimize(game.Backend->Shown().Pixels.data());
+    }
+}
+BENCHMARK(BM_StartUpForm)->Unit(benchmark::kMicrosecond);
+
+template <class Graphic>
+void Decode(benchmark::State& state, const unsigned char* bytes, std::size_t size)
+{
+    for (auto _ : state) {
+        Graphic graphic;
+        graphic.LoadFromMemory({ bytes, size });
+        benchmark::DoNotOptimize(graphic.Pixels().Pixels.data());
+    }
+}
+
+// Decoding each sprite from the bytes compiled into the program.
+void BM_DecodeBirdGif(benchmark::State& state) { Decode<TGIFImage>(state, BirdGif, BirdGifSize); }
+void BM_DecodePipeJpeg(benchmark::State& state) { Decode<TJpegImage>(state, PipeJpeg, PipeJpegSize); }
+BENCHMARK(BM_DecodeBirdGif)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DecodePipeJpeg)->Unit(benchmark::kMicrosecond);
+
+// Scaling the pipe sprite to the size each pipe box draws it at; args are the
+// drawn width and height.
+void BM_ScalePipe(benchmark::State& state)
+{
+    TJpegImage pipe;
+    pipe.LoadFromMemory({ PipeJpeg, PipeJpegSize });
+    for (auto _ : state)
+        benchmark::DoNotOptimize(pipe.ScaledTo(int32_t(state.range(0)), int32_t(state.range(1))).Pixels.data());
+}
+BENCHMARK(BM_ScalePipe)->Args({ 54, 266 })->Args({ 59, 290 })->Args({ 54, 264 })->Args({ 60, 295 })->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
