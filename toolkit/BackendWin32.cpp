@@ -12,7 +12,7 @@
 // second press), or per-monitor DPI (the manifest lets Windows scale the
 // window). While the user drags or sizes the window, Windows runs a message
 // loop of its own inside DispatchMessage, so the game stands still until the
-// mouse button is released, as most Win32 games do.
+// mouse button is released, as in most plain Win32 programs.
 
 #include "Backend.h"
 
