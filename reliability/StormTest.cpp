@@ -246,15 +246,18 @@ TEST_F(Storm, TheClockKeepsItsPeriodThroughAFloodOfInput)
     }
 }
 
+struct Size {
+    int32_t Width;
+    int32_t Height;
+};
 // Sizes a tick may see while the game runs: none lower than the first
 // window, so the bird stays inside whatever the width, and no pipe is
 // recycled before tick 19.
-constexpr WindowGeometry RunningSizes[] = { { 0, 0, 4000, 3000 }, { 0, 0, 1, 466 }, { 0, 0, 552, 466 },
-    { 0, 0, 1920, 1080 }, { 0, 0, 3, 3000 }, { 0, 0, 4000, 466 }, { 0, 0, 700, 900 }, { 0, 0, 553, 467 } };
+constexpr Size RunningSizes[] = { { 4000, 3000 }, { 1, 466 }, { 552, 466 }, { 1920, 1080 }, { 3, 3000 },
+    { 4000, 466 }, { 700, 900 }, { 553, 467 } };
 // Any size at all, once the game is frozen.
-constexpr WindowGeometry FrozenSizes[] = { { 0, 0, 1, 1 }, { 0, 0, 4000, 3000 }, { 0, 0, 1, 3000 },
-    { 0, 0, 4000, 1 }, { 0, 0, 2, 2 }, { 0, 0, 17, 9 }, { 0, 0, 640, 480 }, { 0, 0, 552, 466 }, { 0, 0, 801, 1 },
-    { 0, 0, 1280, 1024 } };
+constexpr Size FrozenSizes[] = { { 1, 1 }, { 4000, 3000 }, { 1, 3000 }, { 4000, 1 }, { 2, 2 }, { 17, 9 },
+    { 640, 480 }, { 552, 466 }, { 801, 1 }, { 1280, 1024 } };
 
 // The part of the resize storm that falls while the game runs: until tick 12,
 // well before tick 19 needs the final width.
@@ -270,15 +273,15 @@ TEST_F(Storm, AfterAFloodOfResizesThePictureIsAFreshPaintAtTheFinalSize)
     MemoryTrace memory;
     memory.Sample(game.Pid());
 
-    // A hundred resizes a second: for RunningStormSeconds while the game runs, then 800 x
-    // 700, which the game must take for its bounds and for where pair 1
-    // comes back on tick 19.
+    // A hundred resizes a second while the game runs, then 800 x 700, which
+    // the game must take for its bounds and for where pair 1 comes back on
+    // tick 19.
     long resizes = 0;
-    auto storm = [&](std::span<const WindowGeometry> sizes, double duration) {
+    auto storm = [&](std::span<const Size> sizes, double duration) {
         const auto start = Clock::now();
         for (long i = 0; i < long(duration * 100) && game.Running(); ++i, ++resizes) {
             std::this_thread::sleep_until(start + i * 10ms);
-            const WindowGeometry& size = sizes[std::size_t(i) % sizes.size()];
+            const Size& size = sizes[std::size_t(i) % sizes.size()];
             X->Resize(window, size.Width, size.Height);
             if (i % 100 == 0)
                 memory.Sample(game.Pid());
