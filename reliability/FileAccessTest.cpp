@@ -10,7 +10,7 @@ namespace {
 
 const FileAccessPolicy Policy {
     .Program = "/opt/quillow/bin/quillow",
-    .WorkingFolder = "/tmp/work",
+    .WorkingFolder = "/tmp/started-here",
     .Home = "/tmp/home",
     .XSocket = "/tmp/.X11-unix/X57",
 };
@@ -54,8 +54,8 @@ INSTANTIATE_TEST_SUITE_P(Lines, Judge,
         Case { "ExitNote", "+++ exited with 0 +++", "" },
         Case { "SignalNote", "--- SIGCHLD {si_signo=SIGCHLD, si_code=CLD_EXITED, si_pid=29431} ---", "" },
         // The game doing something of its own: caught.
-        Case { "ReadsInTheWorkingFolder", R"(openat(AT_FDCWD, "/tmp/work/bird.gif", O_RDONLY) = 3)", "touches the working folder" },
-        Case { "LooksInTheWorkingFolder", R"(newfstatat(AT_FDCWD, "/tmp/work", {st_mode=S_IFDIR|0755, ...}, 0) = 0)", "touches the working folder" },
+        Case { "ReadsInTheWorkingFolder", R"(openat(AT_FDCWD, "/tmp/started-here/bird.gif", O_RDONLY) = 3)", "touches the working folder" },
+        Case { "LooksInTheWorkingFolder", R"(newfstatat(AT_FDCWD, "/tmp/started-here", {st_mode=S_IFDIR|0755, ...}, 0) = 0)", "touches the working folder" },
         Case { "ReadsARelativePath", R"(openat(AT_FDCWD, "scores.txt", O_RDONLY) = -1 ENOENT (No such file or directory))", "touches the working folder" },
         Case { "StatsARelativePath", R"(access("settings.ini", R_OK) = -1 ENOENT (No such file or directory))", "touches the working folder" },
         Case { "ReadsItsSettings", R"(openat(AT_FDCWD, "/tmp/home/.config/quillow/settings.ini", O_RDONLY) = -1 ENOENT (No such file or directory))", "touches a file in $HOME" },
