@@ -2,7 +2,7 @@
 // keyboard and mouse, and the pixels come back from the window. Every expected
 // picture is worked out from the rules (see Prediction.h), never recorded.
 
-#include "GameProcess.h"
+#include "ChildProcess.h"
 #include "Prediction.h"
 #include "XServer.h"
 
@@ -48,7 +48,7 @@ protected:
         if (auto connected = XServer::Connect())
             X.emplace(std::move(*connected));
         ASSERT_TRUE(X) << "cannot connect to the X server at " << std::getenv("DISPLAY") << " with XTest";
-        Process.emplace(GameProcess::Start());
+        Process.emplace(Child::Options { .Arguments = GameCommand() });
         Window = X->WaitForWindow("Quillow", 20s);
         ASSERT_NE(Window, 0u) << "the game's window did not appear";
         // Keys go to the window under the pointer when no window manager runs.
@@ -142,7 +142,7 @@ protected:
     }
 
     std::optional<XServer> X;
-    std::optional<GameProcess> Process;
+    std::optional<Child> Process;
     unsigned long Window { 0 };
 
 private:

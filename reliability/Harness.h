@@ -4,6 +4,7 @@
 // environment and folder a check chooses, the kernel's accounts of them, and
 // the screen compared with the rules' predictions.
 
+#include <ChildProcess.h>
 #include <Prediction.h>
 #include <XServer.h>
 
@@ -12,29 +13,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-// A child process, killed if a check leaves it running.
-class Child {
-public:
-    struct Options {
-        std::vector<std::string> Arguments; // the program first
-        std::map<std::string, std::string> Environment {}; // set or replaced
-        std::string Folder {}; // the working folder, or this process's
-    };
-    explicit Child(const Options& options);
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
-    ~Child();
-
-    int Pid() const { return m_pid; }
-    bool Running();
-    // The exit code once it ends within the timeout; -1 for a crash.
-    std::optional<int> WaitForExit(std::chrono::milliseconds timeout);
-
-private:
-    int m_pid { 0 };
-    std::optional<int> m_exitCode;
-};
 
 // The X server of $DISPLAY with XTest. A server just through a storm has
 // once refused a new client for a moment, so this tries for a few seconds,
