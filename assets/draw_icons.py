@@ -1,19 +1,27 @@
 #!/usr/bin/env python3
-"""Draws the desktop icons: the bird sprite on a transparent square, as PNGs.
+"""Draws the game's icons: the bird sprite on a transparent square.
 
-Writes icons/quillow-<size>.png for the hicolor icon theme. The bird is the
+Writes icons/quillow-<size>.png for the hicolor icon theme, and quillow.ico
+for the Windows executable: for each size a 32-bit BGRA bitmap, bottom row
+first, followed by the 1-bit mask that older programs use. The bird is the
 same drawing as the sprite (draw_sprites.py); the white around it becomes
 transparent, while the white of its eye stays. Standard library only. Its
 output is committed, so building and installing the game need no Python.
+
+Usage, from the repository root:
+    python3 assets/draw_icons.py            # rewrite the icons
+    python3 assets/draw_icons.py --check    # only verify the committed files
 """
 
 import os
 import struct
+import sys
 import zlib
 
 import draw_sprites as sprites
 
 SIZES = (16, 32, 48, 64, 128)
+ICO_SIZES = (48, 32, 16)
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
@@ -90,14 +98,53 @@ def encode_png(rows):
     return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
 
 
+def icon_image(rgba):
+    """One icon image: BITMAPINFOHEADER, BGRA pixels and the AND mask."""
+    size = len(rgba)
+    mask_stride = (size + 31) // 32 * 4
+    header = struct.pack("<IiiHHIIiiII", 40, size, size * 2, 1, 32, 0,
+                         size * size * 4 + size * mask_stride, 0, 0, 0, 0)
+    pixels = bytearray()
+    mask = bytearray()
+    for row in reversed(rgba):
+        bits = bytearray(mask_stride)
+        for x, (r, g, b, a) in enumerate(row):
+            pixels += bytes((b, g, r, a))
+            if a == 0:
+                bits[x // 8] |= 0x80 >> (x % 8)
+        mask += bits
+    return header + bytes(pixels) + bytes(mask)
+
+
+def encode_ico(square):
+    images = [icon_image(scale(square, size)) for size in ICO_SIZES]
+    out = bytearray(struct.pack("<HHH", 0, 1, len(images)))
+    offset = 6 + 16 * len(images)
+    for size, image in zip(ICO_SIZES, images):
+        out += struct.pack("<BBBBHHII", size % 256, size % 256, 0, 0, 1, 32,
+                           len(image), offset)
+        offset += len(image)
+    for image in images:
+        out += image
+    return bytes(out)
+
+
 def main():
     square = square_rgba(sprites.draw_bird())
+    files = {os.path.join("icons", f"quillow-{size}.png"): encode_png(scale(square, size)) for size in SIZES}
+    files["quillow.ico"] = encode_ico(square)
+    if "--check" in sys.argv[1:]:
+        for name, data in files.items():
+            with open(os.path.join(HERE, name), "rb") as committed:
+                if committed.read() != data:
+                    sys.exit(f"{name} is not what draw_icons.py draws; run it again")
+        print("icons ok")
+        return
     os.makedirs(os.path.join(HERE, "icons"), exist_ok=True)
-    for size in SIZES:
-        path = os.path.join(HERE, "icons", f"quillow-{size}.png")
-        with open(path, "wb") as out:
-            out.write(encode_png(scale(square, size)))
-        print(f"wrote {os.path.relpath(path, HERE)}")
+    for name, data in files.items():
+        with open(os.path.join(HERE, name), "wb") as out:
+            out.write(data)
+        print(f"wrote {name}")
 
 
 if __name__ == "__main__":
