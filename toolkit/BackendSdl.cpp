@@ -110,12 +110,16 @@ public:
         m_frequency = SDL_GetPerformanceFrequency();
     }
 
-    ~SdlBackend() override
-    {
-        if (m_window)
-            SDL_DestroyWindow(m_window);
-        SDL_Quit();
-    }
+    // The backend lives until the process ends, and the window and SDL are
+    // left to the end of the process rather than torn down here. SDL on X11
+    // wakes its own wait by sending an event to the window over a second
+    // connection to the server; the window's last event (the close) sends one.
+    // Nothing orders that connection against the one that destroys the window,
+    // so the server may find the window gone, and the error, read when SDL_Quit
+    // closes the second connection, ends the process with exit code 1. When the
+    // process exits, the server frees the window and both connections itself,
+    // and an error for a client that has gone is reported to nobody.
+    ~SdlBackend() override = default;
 
     void OpenWindow(const WindowSettings& settings) override
     {
