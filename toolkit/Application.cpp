@@ -13,9 +13,9 @@ TApplication::~TApplication()
     m_backend.reset();
 }
 
-void TApplication::Initialize()
+void TApplication::Initialize(const PlatformOptions& options)
 {
-    Initialize(CreatePlatformBackend());
+    Initialize(CreatePlatformBackend(options));
 }
 
 void TApplication::Initialize(std::unique_ptr<Backend> backend)

@@ -18,7 +18,7 @@ public:
     ~TApplication();
 
     // Connects to the platform. Throws EPlatformError.
-    void Initialize();
+    void Initialize(const PlatformOptions& options = {});
     // The same with a given backend: tests pass a headless one.
     void Initialize(std::unique_ptr<Backend> backend);
 

@@ -76,5 +76,11 @@ public:
     virtual void Present(std::span<const Rect> areas) = 0;
 };
 
+// What the player may choose about the platform, from the command line.
+struct PlatformOptions {
+    // Screen pixels per game pixel; 0 lets the platform choose.
+    int Scale { 0 };
+};
+
 // The backend of the platform this program was built for.
-std::unique_ptr<Backend> CreatePlatformBackend();
+std::unique_ptr<Backend> CreatePlatformBackend(const PlatformOptions& options = {});

@@ -52,7 +52,7 @@ void HeadlessBackend::Present(std::span<const Rect> areas)
 }
 
 // A program linked with this backend instead of a platform's runs headless.
-std::unique_ptr<Backend> CreatePlatformBackend()
+std::unique_ptr<Backend> CreatePlatformBackend(const PlatformOptions& /*options*/)
 {
     return std::make_unique<HeadlessBackend>();
 }

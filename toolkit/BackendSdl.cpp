@@ -270,7 +270,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<Backend> CreatePlatformBackend()
+std::unique_ptr<Backend> CreatePlatformBackend(const PlatformOptions& /*options*/)
 {
     return std::make_unique<SdlBackend>();
 }

@@ -482,7 +482,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<Backend> CreatePlatformBackend()
+std::unique_ptr<Backend> CreatePlatformBackend(const PlatformOptions& /*options*/)
 {
     return std::make_unique<Win32Backend>();
 }
