@@ -1,0 +1,28 @@
+# The game as one web page: the program, its WebAssembly and the page around it
+# in one self-contained quillow.html, which works served over http and opened
+# straight from disk (a separate .wasm could not be fetched from file://).
+function(quillow_web_page target)
+    set(shell ${PROJECT_SOURCE_DIR}/toolkit/BackendWeb.html)
+    set_target_properties(${target} PROPERTIES SUFFIX .html LINK_DEPENDS ${shell})
+    # One -s setting per list element: emcc would drop a second one.
+    target_link_options(${target} PRIVATE
+        --shell-file ${shell}
+        # The backend's wait suspends the program until the next page event.
+        # Only the functions on the way down to it are instrumented: the event
+        # loop calls the backend through its vtable, and instrumenting every
+        # indirect call would add two thirds to the program's size. The
+        # browser tests would fail at once if the list missed one.
+        -sASYNCIFY=1
+        -sASYNCIFY_IGNORE_INDIRECT=1
+        "-sASYNCIFY_ADD=[\"TApplication::*\"]"
+        -sASYNCIFY_STACK_SIZE=16384
+        -sSINGLE_FILE=1
+        # Emscripten's HTML minifier crashes on its own output at -O1 and up.
+        -sMINIFY_HTML=0
+        -sENVIRONMENT=web
+        # The frame grows with the window.
+        -sALLOW_MEMORY_GROWTH=1
+        # The program reads no file: its sprites are compiled in.
+        -sFILESYSTEM=0
+        -sINCOMING_MODULE_JS_API=[print,printErr,onAbort,canvas])
+endfunction()

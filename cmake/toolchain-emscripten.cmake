@@ -1,0 +1,31 @@
+# Building for the browser, as WebAssembly, with Debian's emscripten package.
+#
+# Emscripten's own platform file does the real work; this one adds what the
+# Debian installation needs and what every one of our targets shares.
+
+include(/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake)
+
+# The node that Debian's emscripten runs its JavaScript tools with does not look
+# in Debian's module folder, so the link step would miss the modules it needs
+# (acorn, for one). The linker is launched with the folder named.
+set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs)
+
+# Emscripten confines header search to its own sysroot; stb is a set of plain
+# C headers that Debian installs in /usr/include for every target.
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE BOTH)
+list(APPEND CMAKE_FIND_ROOT_PATH /usr)
+
+# C++ exceptions carry start-up failures to main() and failed expectations
+# through GoogleTest, so every unit is compiled and linked with them. (The
+# WebAssembly form of exceptions would be smaller, but the suspending event
+# loop cannot be built with it.)
+set(CMAKE_CXX_FLAGS_INIT "-fexceptions")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-fexceptions")
+
+# The page is downloaded, so the web preset builds for size (MinSizeRel); the
+# link step optimises the WebAssembly for size too.
+set(CMAKE_EXE_LINKER_FLAGS_MINSIZEREL_INIT "-Os")
+
+# node runs the unit tests. Its own fetch cannot load a .wasm from a file path,
+# so it is switched off and the loader reads the file instead.
+set(CMAKE_CROSSCOMPILING_EMULATOR node --no-experimental-fetch)
