@@ -1,19 +1,29 @@
-// Quillow starts here: the application object, the main window from its
-// layout, and the event loop until the window is closed.
+// Quillow starts here: the command line, then the application object, the main
+// window from its layout, and the event loop until the window is closed.
 
 #include <Application.h>
+#include <CommandLine.h>
+#include <PlatformText.h>
 #include <Unit1.h>
 
-#include <cstdio>
+#include <exception>
+#include <string>
 
-int main()
+// mingw's start-up code calls main for a GUI program too, with the arguments.
+int main(int argc, char** argv)
 {
+    const CommandLine commandLine = ParseCommandLine({ argv + (argc > 0), argv + argc });
+    if (commandLine.What != CommandLine::Action::Play) {
+        ShowPlatformText(commandLine.What == CommandLine::Action::Refuse ? TextKind::Error : TextKind::Information,
+            commandLine.Text);
+        return commandLine.ExitCode();
+    }
     try {
-        Application.Initialize();
+        Application.Initialize(commandLine.Options);
         Application.CreateForm(Form1);
         Application.Run();
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "quillow: %s\n", error.what());
+        ShowPlatformText(TextKind::Error, "quillow: " + std::string(error.what()) + "\n");
         return 1;
     }
     return 0;

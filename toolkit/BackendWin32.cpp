@@ -15,6 +15,7 @@
 // mouse button is released, as in most plain Win32 programs.
 
 #include "Backend.h"
+#include "PlatformText.h"
 
 #include <windows.h>
 #include <windowsx.h>
@@ -485,4 +486,21 @@ private:
 std::unique_ptr<Backend> CreatePlatformBackend(const PlatformOptions& /*options*/)
 {
     return std::make_unique<Win32Backend>();
+}
+
+void ShowPlatformText(TextKind kind, std::string_view text)
+{
+    // A handle that names a pipe, a file or a console was given by whoever
+    // started the program, and is where it expects to read the text.
+    const HANDLE stream = GetStdHandle(kind == TextKind::Error ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+    if (stream != nullptr && stream != INVALID_HANDLE_VALUE && GetFileType(stream) != FILE_TYPE_UNKNOWN) {
+        DWORD written = 0;
+        WriteFile(stream, text.data(), DWORD(text.size()), &written, nullptr);
+        return;
+    }
+    std::string message(text);
+    while (!message.empty() && message.back() == '\n')
+        message.pop_back();
+    MessageBoxW(nullptr, Utf16FromUtf8(message).c_str(), L"Quillow",
+        MB_OK | (kind == TextKind::Error ? MB_ICONERROR : MB_ICONINFORMATION));
 }

@@ -1,0 +1,18 @@
+#pragma once
+
+// Words for the player from a program that has no window open: its version,
+// its usage, or why it cannot start.
+
+#include <string_view>
+
+enum class TextKind {
+    Information, // asked for: standard output
+    Error, // a mistake or a failure: standard error
+};
+
+// Writes the text where programs of the platform write theirs. On Linux that is
+// standard output or standard error. A Windows GUI program started from the
+// Explorer, a shortcut or a console has neither, so there the text is shown in
+// a message box, unless the program's starter gave it somewhere to write (a
+// pipe or a file, as scripts and tests do).
+void ShowPlatformText(TextKind kind, std::string_view text);
