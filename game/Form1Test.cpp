@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <vector>
 
 namespace {
@@ -108,9 +110,22 @@ TEST_F(Game, TheLayoutGivesTheWindowAndItsBoxes)
     EXPECT_EQ(Form1->Image2->Picture.Height(), 547);
     EXPECT_EQ(Form1->Image5->Picture.Graphic(), Form1->Image2->Picture.Graphic());
 
-    // The window's icon is the bird, decoded once with its box's picture.
-    EXPECT_EQ(Form1->Icon.Graphic(), Form1->Image1->Picture.Graphic());
-    EXPECT_EQ(Backend->Settings().Icon, &Form1->Image1->Picture.Graphic()->Pixels());
+    // The window's icon is the desktop entry's: the bird on a transparent
+    // square, so a title bar shows no white box around it. The window gets it
+    // with its alpha.
+    ASSERT_NE(Form1->Icon.Graphic(), nullptr);
+    EXPECT_EQ(Form1->Icon.Graphic()->ClassName(), std::string("TPngImage"));
+    const Bitmap& icon = Backend->Settings().Icon;
+    EXPECT_EQ(icon.Width, 64);
+    EXPECT_EQ(icon.Height, 64);
+    EXPECT_EQ(icon.Pixels, Form1->Icon.Graphic()->PixelsWithAlpha().Pixels);
+    const auto alphaCount = [&](uint32_t alpha) {
+        return std::count_if(icon.Pixels.begin(), icon.Pixels.end(), [&](uint32_t p) { return p >> 24 == alpha; });
+    };
+    EXPECT_EQ(icon.At(0, 0) >> 24, 0u);
+    EXPECT_EQ(icon.At(63, 63) >> 24, 0u);
+    EXPECT_GT(alphaCount(0), 64 * 64 / 4);
+    EXPECT_GT(alphaCount(255), 64 * 64 / 4);
 
     EXPECT_EQ(Form1->Timer1->Interval, 100u);
     EXPECT_TRUE(Form1->Timer1->Enabled);

@@ -9,11 +9,14 @@ extern const unsigned char BirdGif[];
 extern const std::size_t BirdGifSize;
 extern const unsigned char PipeJpeg[];
 extern const std::size_t PipeJpegSize;
+extern const unsigned char IconPng[];
+extern const std::size_t IconPngSize;
 
 namespace {
 
 const StoredPicture BirdSprite { "TGIFImage", BirdGif, BirdGifSize };
 const StoredPicture PipeSprite { "TJpegImage", PipeJpeg, PipeJpegSize };
+const StoredPicture WindowIcon { "TPngImage", IconPng, IconPngSize };
 
 const ImageLayout<TForm1> Form1Images[] = {
     // field          name      left  top   width height picture    center proportional OnMouseDown
@@ -38,7 +41,7 @@ const FormLayout<TForm1> Form1Layout {
     .ClientWidth = 552,
     .ClientHeight = 466,
     .Color = clWhite,
-    .Icon = BirdSprite,
+    .Icon = WindowIcon,
     .OnCreate = &TForm1::FormCreate,
     .OnKeyDown = &TForm1::FormKeyDown,
     .OnMouseDown = &TForm1::FormMouseDown,

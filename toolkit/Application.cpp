@@ -36,7 +36,7 @@ void TApplication::Adopt(std::unique_ptr<TForm> form)
 
     const TGraphic* icon = mainForm.Icon.Graphic();
     m_backend->OpenWindow({ mainForm.Caption, mainForm.Left, mainForm.Top, mainForm.ClientWidth,
-        mainForm.ClientHeight, icon ? &icon->Pixels() : nullptr });
+        mainForm.ClientHeight, icon ? icon->PixelsWithAlpha() : Bitmap {} });
     m_fullRepaint = true;
     Repaint();
 }

@@ -28,8 +28,9 @@ struct WindowSettings {
     int32_t Top { 0 };
     int32_t ClientWidth { 0 };
     int32_t ClientHeight { 0 };
-    // The window's icon, or none.
-    const Bitmap* Icon { nullptr };
+    // The window's icon as 0xAARRGGBB (alpha not premultiplied), or empty for
+    // none.
+    Bitmap Icon;
 };
 
 struct PlatformEvent {

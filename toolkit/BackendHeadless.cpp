@@ -4,7 +4,6 @@
 
 void HeadlessBackend::OpenWindow(const WindowSettings& settings)
 {
-    // The icon points into the form's picture, which outlives the window.
     m_settings = settings;
     Resize(settings.ClientWidth, settings.ClientHeight);
 }

@@ -11,7 +11,15 @@
 
 #include <SDL.h>
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -75,6 +83,147 @@ EPlatformError SdlError(const char* what)
     return EPlatformError(std::string(what) + " failed: " + SDL_GetError());
 }
 
+// A player's Ctrl+C and a session's SIGTERM end the game at once, with the
+// exit code of a normal end. SDL's own handlers only queue a quit event, which
+// nobody reads while a call into Xlib waits for an X server that does not
+// answer; ending the process from the handler works at any moment. The game
+// keeps nothing that must be saved, and the server frees the window when the
+// connection goes.
+extern "C" void EndOnSignal(int /*signal*/)
+{
+    _exit(0);
+}
+
+void EndOnSignals()
+{
+    struct sigaction action {};
+    action.sa_handler = EndOnSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+// SDL reaches for the session bus (for input methods), and libdbus, finding
+// none named, runs dbus-launch, which starts a bus daemon that outlives the
+// game. Quillow needs no bus, so where none is set we say there is none.
+void DeclineSessionBus()
+{
+    setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
+}
+
+bool SameDriver(std::string_view a, const char* b)
+{
+    return a.size() == std::strlen(b) && SDL_strncasecmp(a.data(), b, a.size()) == 0;
+}
+
+// SDL's drivers that open no window anyone can see.
+bool ShowsNothing(std::string_view driver)
+{
+    return SameDriver(driver, "dummy") || SameDriver(driver, "offscreen") || SameDriver(driver, "evdev");
+}
+
+// SDL takes a list of drivers separated by commas, and tries them in order.
+std::vector<std::string> SplitDrivers(const std::string& list)
+{
+    std::vector<std::string> drivers;
+    std::size_t start = 0;
+    while (start <= list.size()) {
+        const std::size_t end = std::min(list.find(',', start), list.size());
+        if (end > start)
+            drivers.push_back(list.substr(start, end - start));
+        start = end + 1;
+    }
+    return drivers;
+}
+
+// The drivers SDL may try, in order: SDL_VIDEODRIVER if the player set it,
+// otherwise the display server the session names. Left to itself, SDL probes
+// the others too (each may print its own complaints) and falls back to drivers
+// that show nothing, and a game nobody can see should fail instead.
+std::string ChooseDrivers()
+{
+    if (const char* chosen = SDL_getenv("SDL_VIDEODRIVER"); chosen && *chosen)
+        return chosen;
+    if (SDL_getenv("DISPLAY"))
+        return "x11";
+    if (SDL_getenv("WAYLAND_DISPLAY"))
+        return "wayland";
+    throw EPlatformError("cannot open the display: neither DISPLAY nor WAYLAND_DISPLAY is set");
+}
+
+// Refuses, before SDL tries anything, a driver that this SDL does not have or
+// that would show nothing.
+void CheckDrivers(const std::string& list)
+{
+    std::vector<std::string> usable;
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i)
+        if (!ShowsNothing(SDL_GetVideoDriver(i)))
+            usable.push_back(SDL_GetVideoDriver(i));
+    std::string names;
+    for (const std::string& name : usable)
+        names += (names.empty() ? "" : ", ") + name;
+
+    const std::vector<std::string> drivers = SplitDrivers(list);
+    if (drivers.empty())
+        throw EPlatformError("SDL_VIDEODRIVER=" + list + ": names no video driver (SDL here has " + names + ")");
+    for (const std::string& driver : drivers) {
+        if (ShowsNothing(driver))
+            throw EPlatformError("SDL_VIDEODRIVER=" + list + ": the " + driver
+                + " video driver shows no window (SDL here has " + names + ")");
+        if (std::none_of(usable.begin(), usable.end(), [&](const std::string& name) { return SameDriver(driver, name.c_str()); }))
+            throw EPlatformError("SDL_VIDEODRIVER=" + list + ": no video driver " + driver + " (SDL here has " + names + ")");
+    }
+}
+
+// The Wayland display the library would connect to.
+std::string WaylandDisplayName()
+{
+    const char* name = SDL_getenv("WAYLAND_DISPLAY");
+    return name && *name ? name : "wayland-0";
+}
+
+// Why the Wayland display cannot be reached, where we can tell beforehand. The
+// library would print its own complaint about a missing XDG_RUNTIME_DIR, and
+// saying it ourselves keeps to one line.
+std::optional<std::string> WaylandObstacle()
+{
+    const char* runtime = SDL_getenv("XDG_RUNTIME_DIR");
+    if (WaylandDisplayName().front() != '/' && (!runtime || !*runtime))
+        return "XDG_RUNTIME_DIR is not set";
+    return std::nullopt;
+}
+
+// One line that names what could not be opened: each display tried, by the
+// driver that tried it, and SDL's own reason when it says more than that the
+// driver is not available.
+std::string OpenFailure(const std::string& list, const std::string& sdlError)
+{
+    std::string what;
+    for (const std::string& driver : SplitDrivers(list)) {
+        what += what.empty() ? "cannot open " : ", nor ";
+        if (SameDriver(driver, "x11")) {
+            const char* display = SDL_getenv("DISPLAY");
+            what += display && *display ? std::string("the X display ") + display : "an X display: DISPLAY is not set";
+        } else if (SameDriver(driver, "wayland")) {
+            what += "the Wayland display " + WaylandDisplayName();
+            if (const std::optional<std::string> obstacle = WaylandObstacle())
+                what += ": " + *obstacle;
+        } else {
+            what += "the display of the " + driver + " video driver";
+        }
+    }
+    if (!sdlError.empty() && sdlError.find("not available") == std::string::npos)
+        what += ": " + sdlError;
+    return what;
+}
+
+// The largest client area, on each side, that the game holds a frame for:
+// 1 GiB of frame. Past 2 GiB SDL cannot make a window surface at all (it counts
+// the bytes in an int), and a window that large was asked for by a program or a
+// span of many monitors, not by a player. Given a larger window, the game makes
+// it this size and plays on, rather than end.
+constexpr int MaxClientSidePx = 16384;
+
 class SdlBackend final : public Backend {
 public:
     SdlBackend()
@@ -82,25 +231,33 @@ public:
         // The window surface without GL: a tenth of the CPU and memory of the
         // accelerated path for a frame this small.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        // Quillow is played with the keyboard and the mouse, which keep the
+        // screen awake by themselves; a frozen game left alone should let the
+        // screensaver come on. SDL turns it off by default, for joysticks.
+        SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+        // A windowed game stepping ten times a second has no reason to ask the
+        // compositor to stop compositing, which on some desktops makes the
+        // whole screen flicker while the window is open.
+        SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        EndOnSignals();
+        DeclineSessionBus();
+
+        const std::string drivers = ChooseDrivers();
+        CheckDrivers(drivers);
+        // A Wayland display that cannot be reached is not tried at all, so
+        // that the library prints no complaint of its own.
+        std::string tried;
+        for (const std::string& driver : SplitDrivers(drivers))
+            if (!SameDriver(driver, "wayland") || !WaylandObstacle())
+                tried += (tried.empty() ? "" : ",") + driver;
+        if (tried.empty())
+            throw EPlatformError(OpenFailure(drivers, {}));
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, tried.c_str(), SDL_HINT_OVERRIDE);
         // Only video: an initialised joystick or sensor subsystem would turn
         // the blocking wait into polling.
-        // Ask only for the display server the session names. Left to itself,
-        // SDL probes the others too (each may print its own complaints) and
-        // falls back to drivers that show nothing, and a game nobody can see
-        // should fail instead. An explicit SDL_VIDEODRIVER is respected.
-        if (!SDL_getenv("SDL_VIDEODRIVER")) {
-            if (SDL_getenv("DISPLAY"))
-                SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
-            else if (SDL_getenv("WAYLAND_DISPLAY"))
-                SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland");
-            else
-                throw EPlatformError("cannot open the display: neither DISPLAY nor WAYLAND_DISPLAY is set");
-        }
-        if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-            const char* display = SDL_getenv("DISPLAY");
-            throw EPlatformError(std::string("cannot open the display") + (display ? std::string(" ") + display : "") + ": "
-                + SDL_GetError());
-        }
+        if (SDL_Init(SDL_INIT_VIDEO) != 0)
+            throw EPlatformError(OpenFailure(drivers, SDL_GetError()));
         SDL_EventState(SDL_MOUSEMOTION, SDL_IGNORE);
         SDL_EventState(SDL_MOUSEWHEEL, SDL_IGNORE);
         SDL_EventState(SDL_TEXTINPUT, SDL_IGNORE);
@@ -128,8 +285,10 @@ public:
         if (!m_window)
             throw SdlError("SDL_CreateWindow");
         SDL_StopTextInput();
-        if (settings.Icon)
-            SetIcon(*settings.Icon);
+        // Window managers then keep the window to a size the game can show.
+        SDL_SetWindowMaximumSize(m_window, MaxClientSidePx, MaxClientSidePx);
+        if (!settings.Icon.Pixels.empty())
+            SetIcon(settings.Icon);
         FetchSurface();
     }
 
@@ -238,7 +397,21 @@ private:
 
     void FetchSurface()
     {
+        int width = 0;
+        int height = 0;
+        SDL_GetWindowSize(m_window, &width, &height);
+        if (width > MaxClientSidePx || height > MaxClientSidePx)
+            SDL_SetWindowSize(m_window, std::min(width, MaxClientSidePx), std::min(height, MaxClientSidePx));
         m_surface = SDL_GetWindowSurface(m_window);
+        // Memory may run out for a smaller frame too. Halving the window until
+        // a frame fits keeps the game going where ending it would help nobody.
+        while (!m_surface && (width > 1 || height > 1)) {
+            SDL_GetWindowSize(m_window, &width, &height);
+            width = std::max(1, width / 2);
+            height = std::max(1, height / 2);
+            SDL_SetWindowSize(m_window, width, height);
+            m_surface = SDL_GetWindowSurface(m_window);
+        }
         if (!m_surface)
             throw SdlError("SDL_GetWindowSurface");
         // Paint straight into the surface when it already has our layout.
@@ -253,7 +426,7 @@ private:
     void SetIcon(const Bitmap& icon)
     {
         SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(icon.Pixels.data()), icon.Width,
-            icon.Height, 32, icon.Width * 4, SDL_PIXELFORMAT_RGB888);
+            icon.Height, 32, icon.Width * 4, SDL_PIXELFORMAT_ARGB8888);
         if (surface) {
             SDL_SetWindowIcon(m_window, surface);
             SDL_FreeSurface(surface);

@@ -116,7 +116,8 @@ HBITMAP CreateTopDownDib(int32_t width, int32_t height, void*& bits)
 }
 
 // An icon made from a picture, for an executable without an icon resource.
-// The picture is opaque: its alpha is set everywhere and the mask is empty.
+// The colour bitmap carries the picture's alpha, which Windows uses in place of
+// the mask; the mask is left empty.
 HICON IconFromBitmap(const Bitmap& picture)
 {
     void* bits = nullptr;
@@ -125,7 +126,7 @@ HICON IconFromBitmap(const Bitmap& picture)
         return nullptr;
     auto* pixels = static_cast<uint32_t*>(bits);
     for (std::size_t i = 0; i < picture.Pixels.size(); ++i)
-        pixels[i] = picture.Pixels[i] | 0xFF000000u;
+        pixels[i] = picture.Pixels[i];
     // Monochrome rows are padded to 16 bits.
     const std::size_t maskStride = (std::size_t(picture.Width) + 15) / 16 * 2;
     const std::vector<unsigned char> maskBits(maskStride * std::size_t(picture.Height), 0);
@@ -209,8 +210,8 @@ public:
             throw Win32Error("CreateWindowExW");
         ThrowPendingError();
 
-        if (!windowClass.hIcon && settings.Icon && !settings.Icon->Pixels.empty()) {
-            m_ownIcon = IconFromBitmap(*settings.Icon);
+        if (!windowClass.hIcon && !settings.Icon.Pixels.empty()) {
+            m_ownIcon = IconFromBitmap(settings.Icon);
             if (m_ownIcon) {
                 SendMessageW(m_window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_ownIcon));
                 SendMessageW(m_window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_ownIcon));

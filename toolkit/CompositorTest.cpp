@@ -211,6 +211,7 @@ TEST(Pictures, AFileThatIsNotItsClassFailsLoudly)
     EXPECT_THROW(TGIFImage().LoadFromMemory(notGif), EPictureError);
     EXPECT_THROW(TGIFImage().LoadFromMemory(brokenGif), EPictureError);
     EXPECT_THROW(TJpegImage().LoadFromMemory(brokenGif), EPictureError);
+    EXPECT_THROW(TPngImage().LoadFromMemory(brokenGif), EPictureError);
     EXPECT_THROW(CreateGraphic("TPortableNetworkGraphic"), EPictureError);
 }
 

@@ -38,7 +38,8 @@ void TGraphic::LoadFromMemory(std::span<const unsigned char> bytes)
     int height = 0;
     int channels = 0;
     // Four channels keep one pixel layout whatever the file holds. Pixels are
-    // painted opaque: no box of ours draws transparently.
+    // painted opaque: no box of ours draws transparently. The alpha is kept
+    // for the window's icon.
     unsigned char* decoded = stbi_load_from_memory(bytes.data(), int(bytes.size()), &width, &height, &channels, 4);
     if (!decoded)
         throw EPictureError(std::string(ClassName()) + ": cannot decode: " + stbi_failure_reason());
@@ -54,6 +55,14 @@ void TGraphic::LoadFromRgba(int32_t width, int32_t height, std::vector<unsigned 
         throw EPictureError(std::string(ClassName()) + ": pixel count does not match the size");
     m_rgba = { width, height, std::move(rgba) };
     m_pixels = PackRgba(width, height, m_rgba.Bytes.data());
+}
+
+Bitmap TGraphic::PixelsWithAlpha() const
+{
+    Bitmap bitmap { Width(), Height(), std::vector<uint32_t>(m_pixels.Pixels.size()) };
+    for (std::size_t i = 0; i < bitmap.Pixels.size(); ++i)
+        bitmap.Pixels[i] = uint32_t(m_rgba.Bytes[i * 4 + 3]) << 24 | m_pixels.Pixels[i];
+    return bitmap;
 }
 
 Bitmap TGraphic::ScaledTo(int32_t width, int32_t height) const
@@ -78,12 +87,20 @@ bool TJpegImage::HasSignature(std::span<const unsigned char> bytes) const
     return bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF;
 }
 
+bool TPngImage::HasSignature(std::span<const unsigned char> bytes) const
+{
+    static constexpr unsigned char Signature[] = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n' };
+    return bytes.size() >= sizeof Signature && std::equal(std::begin(Signature), std::end(Signature), bytes.begin());
+}
+
 std::unique_ptr<TGraphic> CreateGraphic(std::string_view className)
 {
     if (className == "TGIFImage")
         return std::make_unique<TGIFImage>();
     if (className == "TJpegImage")
         return std::make_unique<TJpegImage>();
+    if (className == "TPngImage")
+        return std::make_unique<TPngImage>();
     throw EPictureError("unknown picture class " + std::string(className));
 }
 

@@ -81,7 +81,7 @@ public:
     void LoadFromMemory(std::span<const unsigned char> bytes);
 
     // Takes pixels already in memory: width x height, four bytes (red, green,
-    // blue, unused) per pixel, row by row.
+    // blue, alpha) per pixel, row by row. Boxes paint the pixels opaque.
     void LoadFromRgba(int32_t width, int32_t height, std::vector<unsigned char> rgba);
 
     int32_t Width() const { return m_rgba.Width; }
@@ -90,6 +90,10 @@ public:
 
     // The picture in frame format at its own size.
     const Bitmap& Pixels() const { return m_pixels; }
+
+    // The picture with its transparency, as 0xAARRGGBB words (alpha not
+    // premultiplied), the way window icons are given to a platform.
+    Bitmap PixelsWithAlpha() const;
 
     // The picture scaled with an area filter to width x height.
     Bitmap ScaledTo(int32_t width, int32_t height) const;
@@ -128,6 +132,14 @@ protected:
 class TJpegImage final : public TGraphic {
 public:
     const char* ClassName() const override { return "TJpegImage"; }
+
+protected:
+    bool HasSignature(std::span<const unsigned char> bytes) const override;
+};
+
+class TPngImage final : public TGraphic {
+public:
+    const char* ClassName() const override { return "TPngImage"; }
 
 protected:
     bool HasSignature(std::span<const unsigned char> bytes) const override;

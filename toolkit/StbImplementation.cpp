@@ -1,9 +1,11 @@
 // The one translation unit that compiles stb's decoders and resizer. Only the
-// two formats our pictures use are built in: less code, and nothing else to
+// three formats our pictures use are built in (the sprites in GIF and JPEG, the
+// window's icon in PNG for its transparency): less code, and nothing else to
 // parse.
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_GIF
 #define STBI_ONLY_JPEG
+#define STBI_ONLY_PNG
 #define STBI_NO_STDIO
 #define STB_IMAGE_RESIZE_IMPLEMENTATION
 
