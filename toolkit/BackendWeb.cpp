@@ -294,11 +294,12 @@ public:
             throw EPlatformError("the browser gives the canvas no 2D drawing context");
         ResizeFrame(settings.ClientWidth, settings.ClientHeight);
 
-        if (settings.Icon && !settings.Icon->Pixels.empty()) {
-            std::vector<uint32_t> icon(settings.Icon->Pixels.size());
+        if (!settings.Icon.Pixels.empty()) {
+            // The icon's words are 0xAARRGGBB: keep their alpha.
+            std::vector<uint32_t> icon(settings.Icon.Pixels.size());
             for (std::size_t i = 0; i < icon.size(); ++i)
-                icon[i] = RgbaFromFrame(settings.Icon->Pixels[i]);
-            PageSetIcon(reinterpret_cast<const uint8_t*>(icon.data()), settings.Icon->Width, settings.Icon->Height);
+                icon[i] = (RgbaFromFrame(settings.Icon.Pixels[i]) & 0x00FFFFFFu) | (settings.Icon.Pixels[i] & 0xFF000000u);
+            PageSetIcon(reinterpret_cast<const uint8_t*>(icon.data()), settings.Icon.Width, settings.Icon.Height);
         }
     }
 
