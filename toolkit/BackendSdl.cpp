@@ -1,9 +1,11 @@
 // The SDL2 backend, for Linux desktops (X11 or Wayland through SDL).
 //
 // Supports: one resizable window at a given place, its frame shown through the
-// window surface (software, no GL context), key presses with auto-repeat,
-// left/right/middle/extra mouse buttons, resizing, exposing and closing, a
-// monotonic clock, and a blocking wait for the next event or deadline.
+// window surface on X11 (software, no GL context) and through SDL's renderer
+// elsewhere, a whole-number scale from game pixels to screen pixels, key
+// presses with auto-repeat, left/right/middle/extra mouse buttons, resizing,
+// exposing and closing, a monotonic clock, and a blocking wait for the next
+// event or deadline.
 // Does not support: text input, mouse motion or wheel (nothing here uses them,
 // and ignoring them saves wake-ups).
 
@@ -15,12 +17,18 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+// Last, because Xlib's macros (None, Bool, Status...) would clash with names
+// above.
+#include <X11/Xlib.h>
+#include <X11/Xresource.h>
 
 namespace {
 
@@ -80,8 +88,15 @@ bool ButtonFromSdl(Uint8 button, TMouseButton& result)
 
 EPlatformError SdlError(const char* what)
 {
-    return EPlatformError(std::string(what) + " failed: " + SDL_GetError());
+    const char* reason = SDL_GetError();
+    if (!reason || !*reason) {
+        const char* driver = SDL_GetCurrentVideoDriver();
+        return EPlatformError(std::string(what) + " failed, and SDL's " + (driver ? driver : "video")
+            + " driver gave no reason");
+    }
+    return EPlatformError(std::string(what) + " failed: " + reason);
 }
+
 
 // A player's Ctrl+C and a session's SIGTERM end the game at once, with the
 // exit code of a normal end. SDL's own handlers only queue a quit event, which
@@ -144,8 +159,11 @@ std::string ChooseDrivers()
 {
     if (const char* chosen = SDL_getenv("SDL_VIDEODRIVER"); chosen && *chosen)
         return chosen;
+    // With both servers named, X11 comes first, because its window surface is
+    // the cheaper way to show a frame, and Wayland is tried when the X display
+    // cannot be opened.
     if (SDL_getenv("DISPLAY"))
-        return "x11";
+        return SDL_getenv("WAYLAND_DISPLAY") ? "x11,wayland" : "x11";
     if (SDL_getenv("WAYLAND_DISPLAY"))
         return "wayland";
     throw EPlatformError("cannot open the display: neither DISPLAY nor WAYLAND_DISPLAY is set");
@@ -224,13 +242,279 @@ std::string OpenFailure(const std::string& list, const std::string& sdlError)
 // it this size and plays on, rather than end.
 constexpr int MaxClientSidePx = 16384;
 
+// The scale a desktop on X11 asks of its programs: Xft.dpi among the root
+// window's resources, which desktops set for dense screens, over the 96 dpi of
+// an ordinary one. SDL has no call for this: SDL_GetDisplayDPI measures the
+// monitor instead, and reports nothing at all on many servers. Reading the
+// resources takes a connection of our own, closed again at once, because
+// SDL's connection is not reachable before a window exists. 1 when unset.
+int XftScale()
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return 1;
+    int scale = 1;
+    if (const char* resources = XResourceManagerString(display)) {
+        XrmInitialize();
+        if (XrmDatabase database = XrmGetStringDatabase(resources)) {
+            char* type = nullptr;
+            XrmValue value {};
+            if (XrmGetResource(database, "Xft.dpi", "Xft.Dpi", &type, &value) && value.addr) {
+                const double dpi = std::strtod(value.addr, nullptr);
+                if (dpi > 0 && dpi < 96 * 16)
+                    scale = std::max(1, int(std::lround(dpi / 96)));
+            }
+            XrmDestroyDatabase(database);
+        }
+    }
+    XCloseDisplay(display);
+    return scale;
+}
+
+// Screen pixels per game pixel: the player's choice (--scale, then
+// QUILLOW_SCALE), else on X11 the desktop's, when no Wayland compositor hosts
+// the session (one that does scales X11 windows itself), else 1. Never so
+// large that the window would not fit the usable area of its display.
+int ChooseScale(const PlatformOptions& options, const WindowSettings& settings)
+{
+    int scale = options.Scale;
+    if (scale <= 0) {
+        if (const char* chosen = SDL_getenv("QUILLOW_SCALE"); chosen && *chosen)
+            scale = std::atoi(chosen);
+    }
+    if (scale <= 0) {
+        const char* driver = SDL_GetCurrentVideoDriver();
+        scale = driver && std::strcmp(driver, "x11") == 0 && !SDL_getenv("WAYLAND_DISPLAY") ? XftScale() : 1;
+    }
+    scale = std::clamp(scale, 1, 16);
+    const SDL_Point place { settings.Left, settings.Top };
+    SDL_Rect usable {};
+    if (SDL_GetDisplayUsableBounds(std::max(0, SDL_GetPointDisplayIndex(&place)), &usable) == 0) {
+        while (scale > 1 && (settings.ClientWidth * scale > usable.w || settings.ClientHeight * scale > usable.h))
+            --scale;
+    }
+    return scale;
+}
+
+// How the frame reaches the window. The frame stays in game pixels; showing
+// it enlarges it by the scale.
+class Screen {
+public:
+    virtual ~Screen() = default;
+    // Follows the window's size, in SDL's window units; returns the frame's
+    // new size in game pixels.
+    virtual void Fit(int32_t& width, int32_t& height) = 0;
+    virtual FrameView Frame() = 0;
+    virtual void Present(std::span<const Rect> areas) = 0;
+};
+
+// The window surface, where the video driver has one in software (x11): the
+// frame goes to the X server as it is, with no GL context, at a tenth of the
+// CPU and memory of the accelerated path for a frame this small.
+class SurfaceScreen final : public Screen {
+public:
+    SurfaceScreen(SDL_Window* window, int32_t scale)
+        : m_window(window)
+        , m_scale(scale)
+    {
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    }
+
+    void Fit(int32_t& width, int32_t& height) override
+    {
+        int windowWidth = 0;
+        int windowHeight = 0;
+        SDL_GetWindowSize(m_window, &windowWidth, &windowHeight);
+        if (windowWidth > MaxClientSidePx || windowHeight > MaxClientSidePx)
+            SDL_SetWindowSize(m_window, std::min(windowWidth, MaxClientSidePx), std::min(windowHeight, MaxClientSidePx));
+        m_surface = SDL_GetWindowSurface(m_window);
+        // Memory may run out for a smaller frame too. Halving the window until
+        // a frame fits keeps the game going where ending it would help nobody.
+        while (!m_surface && (windowWidth > 1 || windowHeight > 1)) {
+            SDL_GetWindowSize(m_window, &windowWidth, &windowHeight);
+            windowWidth = std::max(1, windowWidth / 2);
+            windowHeight = std::max(1, windowHeight / 2);
+            SDL_SetWindowSize(m_window, windowWidth, windowHeight);
+            m_surface = SDL_GetWindowSurface(m_window);
+        }
+        if (!m_surface)
+            throw SdlError("SDL_GetWindowSurface");
+        const Uint32 format = m_surface->format->format;
+        m_sameLayout = (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) && m_surface->pitch % 4 == 0;
+        m_width = std::max(1, m_surface->w / m_scale);
+        m_height = std::max(1, m_surface->h / m_scale);
+        // At scale 1 and in our layout, paint straight into the surface.
+        if (m_scale == 1 && m_sameLayout)
+            m_frame = {};
+        else
+            m_frame.assign(std::size_t(m_width) * std::size_t(m_height), 0);
+        if (m_sameLayout)
+            m_screen = {};
+        else
+            m_screen.assign(std::size_t(m_surface->w) * std::size_t(m_surface->h), 0);
+        width = m_width;
+        height = m_height;
+    }
+
+    FrameView Frame() override
+    {
+        if (m_frame.empty())
+            return { static_cast<uint32_t*>(m_surface->pixels), m_surface->w, m_surface->h, m_surface->pitch / 4 };
+        return { m_frame.data(), m_width, m_height, m_width };
+    }
+
+    void Present(std::span<const Rect> areas) override
+    {
+        m_rects.clear();
+        if (m_frame.empty()) {
+            for (const Rect& area : areas)
+                m_rects.push_back({ area.Left, area.Top, area.Width, area.Height });
+        } else {
+            const FrameView screen = m_sameLayout
+                ? FrameView { static_cast<uint32_t*>(m_surface->pixels), m_surface->w, m_surface->h, m_surface->pitch / 4 }
+                : FrameView { m_screen.data(), m_surface->w, m_surface->h, m_surface->w };
+            for (const Rect& area : areas) {
+                const Rect shown = ScaleNearest(Frame(), area, m_scale, screen);
+                if (!shown.IsEmpty())
+                    m_rects.push_back({ shown.Left, shown.Top, shown.Width, shown.Height });
+            }
+            if (!m_sameLayout) {
+                // A window surface of another pixel format: convert the frame.
+                SDL_ConvertPixels(m_surface->w, m_surface->h, SDL_PIXELFORMAT_RGB888, m_screen.data(), m_surface->w * 4,
+                    m_surface->format->format, m_surface->pixels, m_surface->pitch);
+            }
+        }
+        if (SDL_UpdateWindowSurfaceRects(m_window, m_rects.data(), int(m_rects.size())) != 0) {
+            // The surface goes stale when the window changes size before the
+            // resize event has been read; the resize shows the whole frame.
+            int32_t width = 0, height = 0;
+            Fit(width, height);
+        }
+    }
+
+private:
+    SDL_Window* m_window;
+    int32_t m_scale;
+    SDL_Surface* m_surface { nullptr };
+    bool m_sameLayout { false };
+    int32_t m_width { 0 };
+    int32_t m_height { 0 };
+    std::vector<uint32_t> m_frame; // in game pixels; empty when painting into the surface
+    std::vector<uint32_t> m_screen; // in screen pixels, for a surface of another layout
+    std::vector<SDL_Rect> m_rects;
+};
+
+// SDL's renderer, for drivers with no software window surface (SDL 2.26's
+// Wayland driver has none): the frame is a streaming texture, of which only
+// the areas that changed are uploaded, and every present draws it whole,
+// enlarged to the window's buffer. On Wayland that buffer has the density of
+// the screen (SDL_WINDOW_ALLOW_HIGHDPI), so the compositor shows it sharp
+// rather than enlarging a blurred picture itself. The renderer draws through
+// GL (EGL on Wayland), in software where there is no GPU.
+class RendererScreen final : public Screen {
+public:
+    RendererScreen(SDL_Window* window, int32_t scale)
+        : m_window(window)
+        , m_scale(scale)
+    {
+        // No vertical sync: a frame is drawn only when the game changes, ten
+        // times a second at most, and waiting for the compositor would stall
+        // the game while the window is hidden.
+        m_renderer = SDL_CreateRenderer(window, -1, 0);
+        if (!m_renderer)
+            throw SdlError("SDL_CreateRenderer");
+    }
+
+    void Fit(int32_t& width, int32_t& height) override
+    {
+        int windowWidth = 0, windowHeight = 0;
+        SDL_GetWindowSize(m_window, &windowWidth, &windowHeight);
+        for (;;) {
+            const int32_t newWidth = std::max(1, windowWidth / m_scale);
+            const int32_t newHeight = std::max(1, windowHeight / m_scale);
+            if (m_texture && newWidth == m_width && newHeight == m_height)
+                break;
+            if (SDL_Texture* texture
+                = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, newWidth, newHeight)) {
+                if (m_texture)
+                    SDL_DestroyTexture(m_texture);
+                m_texture = texture;
+                SDL_SetTextureScaleMode(m_texture, SDL_ScaleModeNearest);
+                m_width = newWidth;
+                m_height = newHeight;
+                m_frame.assign(std::size_t(m_width) * std::size_t(m_height), 0);
+                break;
+            }
+            // A texture larger than GL allows or memory holds: halve the
+            // window until one fits, as with the window surface.
+            if (windowWidth <= 1 && windowHeight <= 1)
+                throw SdlError("SDL_CreateTexture");
+            windowWidth = std::max(1, windowWidth / 2);
+            windowHeight = std::max(1, windowHeight / 2);
+            SDL_SetWindowSize(m_window, windowWidth, windowHeight);
+        }
+        width = m_width;
+        height = m_height;
+    }
+
+    FrameView Frame() override { return { m_frame.data(), m_width, m_height, m_width }; }
+
+    void Present(std::span<const Rect> areas) override
+    {
+        for (const Rect& area : areas) {
+            const Rect shown = Intersect(area, { 0, 0, m_width, m_height });
+            if (shown.IsEmpty())
+                continue;
+            const SDL_Rect rect { shown.Left, shown.Top, shown.Width, shown.Height };
+            SDL_UpdateTexture(m_texture, &rect, &m_frame[std::size_t(shown.Top) * std::size_t(m_width) + std::size_t(shown.Left)],
+                m_width * 4);
+        }
+        // Screen pixels per game pixel: the scale times the buffer's density.
+        int windowWidth = 0, windowHeight = 0, outputWidth = 0, outputHeight = 0;
+        SDL_GetWindowSize(m_window, &windowWidth, &windowHeight);
+        if (SDL_GetRendererOutputSize(m_renderer, &outputWidth, &outputHeight) != 0 || windowWidth <= 0)
+            return;
+        const int32_t pixels = m_scale * std::max(1, outputWidth / windowWidth);
+        const int32_t width = m_width * pixels;
+        const int32_t height = m_height * pixels;
+        const SDL_Rect whole { 0, 0, m_width, m_height };
+        const SDL_Rect target { 0, 0, width, height };
+        SDL_RenderCopy(m_renderer, m_texture, &whole, &target);
+        // A window a few pixels wider or taller than the frame: its last
+        // column and row fill the rest, as on the window surface.
+        if (outputWidth > width) {
+            const SDL_Rect column { m_width - 1, 0, 1, m_height };
+            const SDL_Rect rest { width, 0, outputWidth - width, height };
+            SDL_RenderCopy(m_renderer, m_texture, &column, &rest);
+        }
+        if (outputHeight > height) {
+            const SDL_Rect row { 0, m_height - 1, m_width, 1 };
+            const SDL_Rect rest { 0, height, width, outputHeight - height };
+            SDL_RenderCopy(m_renderer, m_texture, &row, &rest);
+        }
+        if (outputWidth > width && outputHeight > height) {
+            const SDL_Rect corner { m_width - 1, m_height - 1, 1, 1 };
+            const SDL_Rect rest { width, height, outputWidth - width, outputHeight - height };
+            SDL_RenderCopy(m_renderer, m_texture, &corner, &rest);
+        }
+        SDL_RenderPresent(m_renderer);
+    }
+
+private:
+    SDL_Window* m_window;
+    int32_t m_scale;
+    SDL_Renderer* m_renderer { nullptr };
+    SDL_Texture* m_texture { nullptr };
+    int32_t m_width { 0 };
+    int32_t m_height { 0 };
+    std::vector<uint32_t> m_frame;
+};
+
 class SdlBackend final : public Backend {
 public:
-    SdlBackend()
+    explicit SdlBackend(const PlatformOptions& options)
+        : m_options(options)
     {
-        // The window surface without GL: a tenth of the CPU and memory of the
-        // accelerated path for a frame this small.
-        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         // Quillow is played with the keyboard and the mouse, which keep the
         // screen awake by themselves; a frozen game left alone should let the
         // screensaver come on. SDL turns it off by default, for joysticks.
@@ -280,8 +564,18 @@ public:
 
     void OpenWindow(const WindowSettings& settings) override
     {
-        m_window = SDL_CreateWindow(settings.Caption.c_str(), settings.Left, settings.Top, settings.ClientWidth,
-            settings.ClientHeight, SDL_WINDOW_RESIZABLE);
+        // The game's place and size are in game pixels; the window's are in
+        // SDL's window units, scale times larger.
+        m_scale = ChooseScale(m_options, settings);
+        const char* driver = SDL_GetCurrentVideoDriver();
+        const bool surface = driver && std::strcmp(driver, "x11") == 0;
+        Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+        // The renderer draws through GL; asking for it now spares SDL making
+        // the window again when the renderer is created.
+        if (!surface)
+            flags |= SDL_WINDOW_OPENGL;
+        m_window = SDL_CreateWindow(settings.Caption.c_str(), settings.Left * m_scale, settings.Top * m_scale,
+            settings.ClientWidth * m_scale, settings.ClientHeight * m_scale, flags);
         if (!m_window)
             throw SdlError("SDL_CreateWindow");
         SDL_StopTextInput();
@@ -289,7 +583,11 @@ public:
         SDL_SetWindowMaximumSize(m_window, MaxClientSidePx, MaxClientSidePx);
         if (!settings.Icon.Pixels.empty())
             SetIcon(settings.Icon);
-        FetchSurface();
+        if (surface)
+            m_screen = std::make_unique<SurfaceScreen>(m_window, m_scale);
+        else
+            m_screen = std::make_unique<RendererScreen>(m_window, m_scale);
+        m_screen->Fit(m_width, m_height);
     }
 
     int64_t NowNs() override
@@ -328,29 +626,9 @@ public:
         }
     }
 
-    FrameView Frame() override
-    {
-        if (m_direct)
-            return { static_cast<uint32_t*>(m_surface->pixels), m_surface->w, m_surface->h, m_surface->pitch / 4 };
-        return { m_buffer.data(), m_surface->w, m_surface->h, m_surface->w };
-    }
+    FrameView Frame() override { return m_screen->Frame(); }
 
-    void Present(std::span<const Rect> areas) override
-    {
-        m_rects.clear();
-        for (const Rect& area : areas)
-            m_rects.push_back({ area.Left, area.Top, area.Width, area.Height });
-        if (!m_direct) {
-            // A window surface of another pixel format: convert the frame.
-            SDL_ConvertPixels(m_surface->w, m_surface->h, SDL_PIXELFORMAT_RGB888, m_buffer.data(), m_surface->w * 4,
-                m_surface->format->format, m_surface->pixels, m_surface->pitch);
-        }
-        if (SDL_UpdateWindowSurfaceRects(m_window, m_rects.data(), int(m_rects.size())) != 0) {
-            // The surface goes stale when the window changes size before the
-            // resize event has been read; show the whole frame next time.
-            FetchSurface();
-        }
-    }
+    void Present(std::span<const Rect> areas) override { m_screen->Present(areas); }
 
 private:
     bool Translate(const SDL_Event& sdl, PlatformEvent& event)
@@ -369,16 +647,18 @@ private:
             if (!ButtonFromSdl(sdl.button.button, event.Button))
                 return false;
             event.Shift = ShiftFromSdl(Uint16(SDL_GetModState()));
-            event.X = sdl.button.x;
-            event.Y = sdl.button.y;
+            // A press in the last few window units beyond the frame's last
+            // whole game pixel counts as on that pixel.
+            event.X = std::clamp(sdl.button.x / m_scale, 0, m_width - 1);
+            event.Y = std::clamp(sdl.button.y / m_scale, 0, m_height - 1);
             return true;
         case SDL_WINDOWEVENT:
             switch (sdl.window.event) {
             case SDL_WINDOWEVENT_SIZE_CHANGED:
-                FetchSurface();
+                m_screen->Fit(m_width, m_height);
                 event = { PlatformEvent::Kind::Resized };
-                event.X = m_surface->w;
-                event.Y = m_surface->h;
+                event.X = m_width;
+                event.Y = m_height;
                 return true;
             case SDL_WINDOWEVENT_EXPOSED:
             case SDL_WINDOWEVENT_RESTORED:
@@ -395,34 +675,6 @@ private:
         }
     }
 
-    void FetchSurface()
-    {
-        int width = 0;
-        int height = 0;
-        SDL_GetWindowSize(m_window, &width, &height);
-        if (width > MaxClientSidePx || height > MaxClientSidePx)
-            SDL_SetWindowSize(m_window, std::min(width, MaxClientSidePx), std::min(height, MaxClientSidePx));
-        m_surface = SDL_GetWindowSurface(m_window);
-        // Memory may run out for a smaller frame too. Halving the window until
-        // a frame fits keeps the game going where ending it would help nobody.
-        while (!m_surface && (width > 1 || height > 1)) {
-            SDL_GetWindowSize(m_window, &width, &height);
-            width = std::max(1, width / 2);
-            height = std::max(1, height / 2);
-            SDL_SetWindowSize(m_window, width, height);
-            m_surface = SDL_GetWindowSurface(m_window);
-        }
-        if (!m_surface)
-            throw SdlError("SDL_GetWindowSurface");
-        // Paint straight into the surface when it already has our layout.
-        const Uint32 format = m_surface->format->format;
-        m_direct = (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) && m_surface->pitch % 4 == 0;
-        if (m_direct)
-            m_buffer = {};
-        else
-            m_buffer.assign(std::size_t(m_surface->w) * std::size_t(m_surface->h), 0);
-    }
-
     void SetIcon(const Bitmap& icon)
     {
         SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(icon.Pixels.data()), icon.Width,
@@ -433,17 +685,18 @@ private:
         }
     }
 
+    PlatformOptions m_options;
     SDL_Window* m_window { nullptr };
-    SDL_Surface* m_surface { nullptr };
-    bool m_direct { false };
-    std::vector<uint32_t> m_buffer;
-    std::vector<SDL_Rect> m_rects;
+    std::unique_ptr<Screen> m_screen;
+    int32_t m_scale { 1 }; // window units per game pixel
+    int32_t m_width { 1 }; // the frame, in game pixels
+    int32_t m_height { 1 };
     Uint64 m_frequency { 1 };
 };
 
 } // namespace
 
-std::unique_ptr<Backend> CreatePlatformBackend(const PlatformOptions& /*options*/)
+std::unique_ptr<Backend> CreatePlatformBackend(const PlatformOptions& options)
 {
-    return std::make_unique<SdlBackend>();
+    return std::make_unique<SdlBackend>(options);
 }

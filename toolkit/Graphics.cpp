@@ -17,6 +17,44 @@ Rect Intersect(const Rect& a, const Rect& b)
     return { left, top, right - left, bottom - top };
 }
 
+Rect ScaleNearest(const FrameView& frame, const Rect& area, int32_t scale, const FrameView& screen)
+{
+    const Rect source = Intersect(area, { 0, 0, frame.Width, frame.Height });
+    if (source.IsEmpty() || scale < 1)
+        return {};
+    Rect target { source.Left * scale, source.Top * scale, source.Width * scale, source.Height * scale };
+    if (source.Right() == frame.Width)
+        target.Width = std::max(target.Width, screen.Width - target.Left);
+    if (source.Bottom() == frame.Height)
+        target.Height = std::max(target.Height, screen.Height - target.Top);
+    target = Intersect(target, { 0, 0, screen.Width, screen.Height });
+
+    int32_t lastRow = -1;
+    for (int32_t y = target.Top; y < target.Bottom(); ++y) {
+        uint32_t* to = &screen.At(target.Left, y);
+        const int32_t row = std::min(y / scale, frame.Height - 1);
+        if (row == lastRow) {
+            // The same frame row again: copy the screen row just written.
+            std::copy_n(&screen.At(target.Left, y - 1), target.Width, to);
+            continue;
+        }
+        lastRow = row;
+        const uint32_t* from = &frame.At(0, row);
+        int32_t x = target.Left;
+        int32_t column = x / scale;
+        int32_t run = scale - x % scale; // screen pixels left in this block
+        while (x < target.Right()) {
+            const int32_t count = std::min(run, target.Right() - x);
+            std::fill_n(to, count, from[std::min(column, frame.Width - 1)]);
+            to += count;
+            x += count;
+            ++column;
+            run = scale;
+        }
+    }
+    return target;
+}
+
 namespace {
 
 Bitmap PackRgba(int32_t width, int32_t height, const unsigned char* rgba)

@@ -54,6 +54,13 @@ struct FrameView {
     uint32_t& At(int32_t x, int32_t y) const { return Pixels[std::size_t(y) * std::size_t(Stride) + std::size_t(x)]; }
 };
 
+// Shows an area of a frame enlarged on a screen of scale screen pixels per
+// frame pixel: each frame pixel becomes a scale x scale block, nearest
+// neighbour, so the picture stays sharp. Where the screen is a few pixels
+// wider or taller than the frame times scale, the frame's last column and row
+// fill the rest. Returns the part of the screen written.
+Rect ScaleNearest(const FrameView& frame, const Rect& area, int32_t scale, const FrameView& screen);
+
 // Pixels we own, in frame format.
 struct Bitmap {
     int32_t Width { 0 };
