@@ -115,12 +115,18 @@ void TApplication::FireDueTimers(int64_t nowNs)
     for (TTimer* timer : m_mainForm->Timers()) {
         if (!timer->m_deadlineNs || *timer->m_deadlineNs > nowNs)
             continue;
-        // Deadlines stay on the grid of whole intervals from the start, so the
-        // period does not drift; a stall skips the missed deadlines instead of
-        // delivering them all at once.
+        // Deadlines stay on the grid of whole intervals from the start, so a
+        // tick that is a little late does not delay the ones after it and the
+        // period does not drift. A tick late by more than a quarter interval
+        // means the process stalled (or was not woken): the grid starts again
+        // from that tick, so the next one is a whole interval later rather
+        // than a few milliseconds, and the missed deadlines are skipped, not
+        // delivered all at once.
         const int64_t intervalNs = int64_t(timer->Interval) * 1'000'000;
-        const int64_t missed = (nowNs - *timer->m_deadlineNs) / intervalNs;
-        *timer->m_deadlineNs += (missed + 1) * intervalNs;
+        if (nowNs - *timer->m_deadlineNs > intervalNs / 4)
+            timer->m_deadlineNs = nowNs + intervalNs;
+        else
+            *timer->m_deadlineNs += intervalNs;
         timer->OnTimer(timer);
     }
 }

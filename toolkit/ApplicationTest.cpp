@@ -118,7 +118,8 @@ TEST_F(EventLoop, AStallGivesOneEventAndSkipsTheMissedDeadlines)
     Backend->Queue({ PlatformEvent::Kind::Exposed });
     ASSERT_TRUE(App.HandleMessage());
     ASSERT_TRUE(App.HandleMessage());
-    EXPECT_EQ(Log.TimerAtNs, (std::vector<int64_t> { 5100 * Ms, 5450 * Ms, 5500 * Ms }));
+    // The grid starts again from the late event, a whole interval on.
+    EXPECT_EQ(Log.TimerAtNs, (std::vector<int64_t> { 5100 * Ms, 5450 * Ms, 5550 * Ms }));
 }
 
 TEST_F(EventLoop, ADisabledTimerDeliversNothingAndALateEventDoesNotRevive)

@@ -21,6 +21,7 @@ public:
     // Input and time, as the test decides.
     void Queue(const PlatformEvent& event) { m_queue.push_back(event); }
     void AdvanceMs(int64_t milliseconds) { m_nowNs += milliseconds * 1'000'000; }
+    void AdvanceUs(int64_t microseconds) { m_nowNs += microseconds * 1'000; }
 
     // What the window shows: the frame as of the last Present.
     const WindowSettings& Settings() const { return m_settings; }
