@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
+#include <memory>
 #include <vector>
 
 namespace {
@@ -143,6 +143,26 @@ TEST_F(Game, FormCreateSetsUpTheWorldAndRaisesTheBird)
     EXPECT_EQ(GameWorld.Pipes[4], Form1->Image5);
     EXPECT_EQ(Form1->StackingOrder(),
         (std::vector<TImage*> { Form1->Image2, Form1->Image3, Form1->Image4, Form1->Image5, Form1->Image1 }));
+}
+
+TEST_F(Game, AFormGoingAwayClearsOnlyItsOwnReferencesFromTheWorld)
+{
+    // A second form that never set the world up, as a test paints with.
+    std::make_unique<TForm1>().reset();
+    EXPECT_EQ(GameWorld.Bird, Form1->Image1);
+    EXPECT_EQ(GameWorld.Pipes[1], Form1->Image2);
+    EXPECT_EQ(GameWorld.Pipes[4], Form1->Image5);
+    EXPECT_EQ(Form1, App.MainForm());
+
+    // A form that did set it up takes its references with it.
+    auto other = std::make_unique<TForm1>();
+    other->FormCreate(other.get());
+    ASSERT_EQ(GameWorld.Bird, other->Image1);
+    other.reset();
+    EXPECT_EQ(GameWorld.Bird, nullptr);
+    for (int slot = 1; slot <= PipeSlots::Count; ++slot)
+        EXPECT_EQ(GameWorld.Pipes[slot], nullptr) << slot;
+    EXPECT_EQ(Form1, App.MainForm());
 }
 
 TEST_F(Game, TheFirstFrameShowsTheSpritesFittedIntoTheirBoxes)

@@ -11,10 +11,15 @@ TForm1::TForm1()
 
 TForm1::~TForm1()
 {
-    // The world's references die with the boxes they point at.
-    GameWorld.Bird = nullptr;
-    for (int slot = 1; slot <= PipeSlots::Count; ++slot)
-        GameWorld.Pipes[slot] = nullptr;
+    // The world's references die with the boxes they point at. Only this
+    // form's own: another form may have set the world up with its boxes.
+    if (GameWorld.Bird == Image1)
+        GameWorld.Bird = nullptr;
+    for (int slot = 1; slot <= PipeSlots::Count; ++slot) {
+        const Body* pipe = GameWorld.Pipes[slot];
+        if (pipe == Image2 || pipe == Image3 || pipe == Image4 || pipe == Image5)
+            GameWorld.Pipes[slot] = nullptr;
+    }
     if (Form1 == this)
         Form1 = nullptr;
 }

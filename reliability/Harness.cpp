@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 
@@ -167,10 +168,10 @@ std::optional<Outcome> GameView::MatchEnd(const Bitmap& picture, Script script)
 
 Bitmap PaintAt(const Outcome& outcome, int32_t width, int32_t height)
 {
-    // A form of its own, never destroyed: a Form1 going away takes the game
-    // world's references with it, and Predict's form needs them.
-    static TForm1* const form = [] {
-        auto* created = new TForm1;
+    // A form of its own, only to paint with: it never sets the world up, so
+    // going away it leaves alone the world that Predict's form set up.
+    static const std::unique_ptr<TForm1> form = [] {
+        auto created = std::make_unique<TForm1>();
         created->Image1->BringToFront();
         return created;
     }();
