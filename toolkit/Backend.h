@@ -5,8 +5,8 @@
 // this in one source file (BackendSdl.cpp, BackendWin32.cpp, and the headless
 // BackendHeadless.cpp for tests); no platform header appears outside it.
 
-#include "Controls.h"
 #include "Graphics.h"
+#include "Input.h"
 
 #include <cstdint>
 #include <memory>

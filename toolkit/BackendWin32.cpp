@@ -29,7 +29,7 @@
 
 namespace {
 
-// Controls.h uses the numbers of the Win32 virtual keys, so a key needs no
+// Input.h uses the numbers of the Win32 virtual keys, so a key needs no
 // lookup; these keep the two from drifting apart.
 static_assert(VirtualKey::Back == VK_BACK && VirtualKey::Tab == VK_TAB && VirtualKey::Return == VK_RETURN);
 static_assert(VirtualKey::Shift == VK_SHIFT && VirtualKey::Control == VK_CONTROL && VirtualKey::Menu == VK_MENU);
