@@ -12,9 +12,8 @@
 // game's clock and on CLOCK_MONOTONIC. It exits with 1 when the bird did not
 // last or the window closed early.
 
-#include "Autopilot.h"
-
 #include <Application.h>
+#include <Autopilot.h>
 #include <Unit1.h>
 
 #include <algorithm>

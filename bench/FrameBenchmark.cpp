@@ -3,17 +3,13 @@
 // whole frame, the whole path of one tick of the clock, and decoding and
 // scaling the sprites.
 
-#include "Autopilot.h"
-
-#include <Application.h>
-#include <BackendHeadless.h>
+#include <Autopilot.h>
 #include <Compositor.h>
-#include <Unit1.h>
+#include <HeadlessGame.h>
 
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
-#include <memory>
 #include <vector>
 
 extern const unsigned char BirdGif[];
@@ -23,29 +19,6 @@ extern const std::size_t PipeJpegSize;
 
 namespace {
 
-// Form1 on a headless backend, created as the program creates it.
-struct HeadlessGame {
-    TApplication App;
-    HeadlessBackend* Backend { nullptr };
-
-    HeadlessGame()
-    {
-        auto backend = std::make_unique<HeadlessBackend>();
-        Backend = backend.get();
-        App.Initialize(std::move(backend));
-        App.CreateForm(Form1);
-    }
-
-    void Resize(int32_t width, int32_t height)
-    {
-        PlatformEvent event { PlatformEvent::Kind::Resized };
-        event.X = width;
-        event.Y = height;
-        Backend->Queue(event);
-        App.HandleMessage();
-    }
-};
-
 // Composing the whole frame at the window's size, as after a resize or an
 // expose; args are the client width and height.
 void BM_PaintForm(benchmark::State& state)
@@ -53,8 +26,10 @@ void BM_PaintForm(benchmark::State& state)
     HeadlessGame game;
     const int32_t width = int32_t(state.range(0));
     const int32_t height = int32_t(state.range(1));
-    if (width != Form1->ClientWidth || height != Form1->ClientHeight)
-        game.Resize(width, height);
+    if ((width != Form1->ClientWidth || height != Form1->ClientHeight) && !game.Send(ResizeEvent(width, height))) {
+        state.SkipWithError("the loop ended at the resize");
+        return;
+    }
     const FrameView frame = game.Backend->Frame();
     if (frame.Width != width || frame.Height != height) {
         state.SkipWithError("the resize did not reach the frame");

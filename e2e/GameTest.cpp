@@ -1,10 +1,11 @@
 // The real program on a real X server: input goes in through XTest as from a
 // keyboard and mouse, and the pixels come back from the window. Every expected
-// picture is worked out from the rules (see Prediction.h), never recorded.
+// picture is worked out from the rules (see testing/Prediction.h), never recorded.
 
-#include "ChildProcess.h"
-#include "Prediction.h"
-#include "XServer.h"
+#include <ChildProcess.h>
+#include <DisplayTest.h>
+#include <GameView.h>
+#include <Programs.h>
 
 #include <gtest/gtest.h>
 
@@ -19,8 +20,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-constexpr int MaxTicks = 200;
 
 // Where the bird's picture starts on the screen, found by matching its visible
 // rows in the bird's column; nothing when it is not there.
@@ -39,21 +38,15 @@ std::optional<int32_t> BirdPictureTop(const Bitmap& screen, const Bitmap& bird)
     return std::nullopt;
 }
 
-class Game : public ::testing::Test {
+class Game : public DisplayTest {
 protected:
-    void SetUp() override
+    void SetUpOnDisplay() override
     {
-        if (!std::getenv("DISPLAY"))
-            GTEST_SKIP() << "no X server: DISPLAY is not set";
-        if (auto connected = XServer::Connect())
-            X.emplace(std::move(*connected));
-        ASSERT_TRUE(X) << "cannot connect to the X server at " << std::getenv("DISPLAY") << " with XTest";
         Process.emplace(Child::Options { .Arguments = GameCommand() });
-        Window = X->WaitForWindow("Quillow", 20s);
-        ASSERT_NE(Window, 0u) << "the game's window did not appear";
-        // Keys go to the window under the pointer when no window manager runs.
-        const WindowGeometry geometry = X->Geometry(Window);
-        X->MovePointer(geometry.X + 20, geometry.Y + 200);
+        if (auto view = GameView::Open(*X, 20s))
+            View.emplace(std::move(*view));
+        ASSERT_TRUE(View) << "the game's window did not appear";
+        Window = View->Window;
     }
 
     void TearDown() override
@@ -64,89 +57,28 @@ protected:
             Process->WaitForExit(2s);
     }
 
-    // The window at rest: the same picture for longer than several ticks.
+    // The shared waits, failing the test when what they wait for never comes.
     Bitmap WaitForFrozenFrame()
     {
-        Bitmap last = X->Grab(Window);
-        auto sameSince = std::chrono::steady_clock::now();
-        const auto until = sameSince + 30s;
-        while (std::chrono::steady_clock::now() < until) {
-            std::this_thread::sleep_for(20ms);
-            Bitmap now = X->Grab(Window);
-            if (now.Pixels != last.Pixels || now.Width != last.Width) {
-                last = std::move(now);
-                sameSince = std::chrono::steady_clock::now();
-            } else if (std::chrono::steady_clock::now() - sameSince > 700ms) {
-                return last;
-            }
-        }
+        if (auto frozen = View->WaitForFrozenFrame(30s))
+            return std::move(*frozen);
         ADD_FAILURE() << "the picture never stopped moving";
-        return last;
+        return X->Grab(Window);
     }
 
-    // Waits until the screen shows, for the given inputs, a tick of at least
-    // `from`; returns the tick shown.
     int WaitForTick(const Script& script, int from)
     {
-        const auto until = std::chrono::steady_clock::now() + 20s;
-        while (std::chrono::steady_clock::now() < until) {
-            const Bitmap screen = X->Grab(Window);
-            for (int tick = 0; tick <= from + 8; ++tick) {
-                if (screen.Pixels == Prediction(script, tick).Frame.Pixels) {
-                    if (tick >= from)
-                        return tick;
-                    break;
-                }
-            }
-            std::this_thread::sleep_for(5ms);
-        }
-        ADD_FAILURE() << "the screen never showed tick " << from;
-        return -1;
-    }
-
-    // Predictions are cheap but not free; polling asks for the same ones often.
-    const Outcome& Prediction(const Script& script, int ticks)
-    {
-        for (auto& [key, ticksRun, outcome] : m_predictions) {
-            if (ticksRun == ticks && key.HopBefore == script.HopBefore && key.Openings == script.Openings
-                && key.Area.Width == script.Area.Width && key.Area.Height == script.Area.Height
-                && key.ResizedBefore == script.ResizedBefore)
-                return outcome;
-        }
-        m_predictions.push_back({ script, ticks, Predict(script, ticks) });
-        return std::get<2>(m_predictions.back());
-    }
-
-    // The one script among those given (with any opening for pair 1) whose
-    // end the screen shows.
-    std::optional<Outcome> MatchEnd(const Bitmap& screen, std::vector<Script> candidates)
-    {
-        for (Script& script : candidates) {
-            for (int32_t opening = 0; opening < 100; ++opening) {
-                script.Openings = { opening };
-                Outcome outcome = Predict(script, MaxTicks);
-                if (outcome.Stopped && outcome.Frame.Pixels == screen.Pixels && outcome.Frame.Width == screen.Width)
-                    return outcome;
-            }
-        }
-        return std::nullopt;
+        const int tick = View->WaitForTick(script, from, 20s);
+        if (tick < 0)
+            ADD_FAILURE() << "the screen never showed tick " << from;
+        return tick;
     }
 
     WindowGeometry Geometry() { return X->Geometry(Window); }
 
-    void PressAt(int32_t x, int32_t y, unsigned int button)
-    {
-        const WindowGeometry geometry = Geometry();
-        X->MovePointer(geometry.X + x, geometry.Y + y);
-        X->Click(button);
-    }
-
-    std::optional<XServer> X;
     std::optional<Child> Process;
+    std::optional<GameView> View;
     unsigned long Window { 0 };
-
-private:
-    std::vector<std::tuple<Script, int, Outcome>> m_predictions;
 };
 
 const Bitmap& BirdSprite()
@@ -186,7 +118,7 @@ TEST_F(Game, WithNoInputThePictureFreezesAfterTickTwenty)
 
     // The bird's picture starts one row below its box, whose top is at 442.
     EXPECT_EQ(BirdPictureTop(frozen, BirdSprite()), 443);
-    const auto end = MatchEnd(frozen, { Script {} });
+    const auto end = View->MatchEnd(frozen, { Script {} });
     ASSERT_TRUE(end) << "the frozen frame is no end the rules allow without input";
     EXPECT_EQ(end->Ticks, 20);
     EXPECT_EQ(end->Bird.Top, 442);
@@ -221,7 +153,7 @@ TEST_P(HopKey, AHopChangesTheEndAsTheRulesSay)
     std::vector<Script> candidates;
     for (int tick = shown + 1; tick <= shown + 4; ++tick)
         candidates.push_back({ .HopBefore = { tick } });
-    const auto end = MatchEnd(frozen, candidates);
+    const auto end = View->MatchEnd(frozen, candidates);
     ASSERT_TRUE(end) << "the frozen frame is no end the rules allow with one hop after tick " << shown;
     EXPECT_GT(end->Ticks, 20);
 }
@@ -244,7 +176,7 @@ TEST_F(Game, HoldingTheSpaceBarHopsAgainOnEveryRepeat)
     std::vector<Script> oneHop;
     for (int tick = shown + 1; tick <= shown + 4; ++tick)
         oneHop.push_back({ .HopBefore = { tick } });
-    EXPECT_FALSE(MatchEnd(frozen, oneHop)) << "the held key hopped only once";
+    EXPECT_FALSE(View->MatchEnd(frozen, oneHop)) << "the held key hopped only once";
     const auto pictureTop = BirdPictureTop(frozen, BirdSprite());
     ASSERT_TRUE(pictureTop) << "the bird is not in its column";
     EXPECT_LT(*pictureTop - 1, 127);
@@ -256,7 +188,7 @@ TEST_F(Game, OtherKeysDoNotHop)
     for (unsigned long keysym : { XK_a, XK_w, XK_Return, XK_Up, XK_Left, XK_Tab, XK_Escape, XK_KP_Space })
         X->TapKey(keysym);
     X->TapKey(XK_Return, true);
-    const auto end = MatchEnd(WaitForFrozenFrame(), { Script {} });
+    const auto end = View->MatchEnd(WaitForFrozenFrame(), { Script {} });
     ASSERT_TRUE(end) << "a key other than the space bar changed the game";
     EXPECT_EQ(end->Ticks, 20);
 }
@@ -274,8 +206,8 @@ class Press : public Game, public ::testing::WithParamInterface<PressCase> { };
 TEST_P(Press, HopsOrNotAsTheBoxUnderThePointerSays)
 {
     const int shown = WaitForTick({}, 4);
-    const auto [x, y] = GetParam().Target(Prediction({}, shown));
-    PressAt(x, y, GetParam().Button);
+    const auto [x, y] = GetParam().Target(View->Prediction({}, shown));
+    View->PressAt(x, y, GetParam().Button);
 
     // Which of "no hop" or "a hop before one of the next four ticks" does the
     // screen show, five ticks on?
@@ -288,7 +220,7 @@ TEST_P(Press, HopsOrNotAsTheBoxUnderThePointerSays)
         const Bitmap screen = X->Grab(Window);
         for (const Script& history : histories)
             for (int tick = shown + 5; tick <= shown + 9 && !hopped; ++tick)
-                if (screen.Pixels == Prediction(history, tick).Frame.Pixels)
+                if (screen.Pixels == View->Prediction(history, tick).Frame.Pixels)
                     hopped = !history.HopBefore.empty();
         std::this_thread::sleep_for(5ms);
     }
@@ -327,7 +259,7 @@ TEST_F(Game, ResizingMovesTheFloorAndWherePipesComeBack)
 
     // Pair 1 comes back at x 800 on tick 19, and the bird falls until its
     // bottom edge passes 700.
-    const auto end = MatchEnd(frozen, { Script { .Area = { 800, 700 } } });
+    const auto end = View->MatchEnd(frozen, { Script { .Area = { 800, 700 } } });
     ASSERT_TRUE(end) << "the frozen frame is no end the rules allow in a 800 x 700 window";
     EXPECT_EQ(end->Ticks, 25);
     EXPECT_EQ(end->Bird.Top, 692);

@@ -1,7 +1,4 @@
-#include <Application.h>
-#include <BackendHeadless.h>
-#include <Compositor.h>
-#include <Unit1.h>
+#include <HeadlessGame.h>
 
 #include <gtest/gtest.h>
 
@@ -14,59 +11,11 @@ namespace {
 constexpr uint32_t White = 0xFFFFFF;
 
 // Form1 created from its layout on a headless backend, as the program does it.
-struct Game : ::testing::Test {
-    TApplication App;
-    HeadlessBackend* Backend { nullptr };
-
-    Game()
-    {
-        auto backend = std::make_unique<HeadlessBackend>();
-        Backend = backend.get();
-        App.Initialize(std::move(backend));
-        App.CreateForm(Form1);
-    }
-
-    // Runs the loop until the clock has ticked n more times or stopped. Every
-    // tick moves every pipe, so a pipe that moved tells a tick happened.
-    int RunTicks(int n)
-    {
-        int ticks = 0;
-        while (ticks < n && Form1->Timer1->Enabled) {
-            const int32_t before = Form1->Image4->Left;
-            if (!App.HandleMessage())
-                break;
-            ticks += Form1->Image4->Left != before;
-        }
-        return ticks;
-    }
-
-    void Send(PlatformEvent event) { Backend->Queue(event); ASSERT_TRUE(App.HandleMessage()); }
-
-    void Key(uint16_t key, TShiftState shift = {})
-    {
-        PlatformEvent event { PlatformEvent::Kind::KeyDown };
-        event.Key = key;
-        event.Shift = shift;
-        Send(event);
-    }
-
-    void Press(int32_t x, int32_t y, TMouseButton button)
-    {
-        PlatformEvent event { PlatformEvent::Kind::MouseDown };
-        event.X = x;
-        event.Y = y;
-        event.Button = button;
-        Send(event);
-    }
+struct Game : ::testing::Test, HeadlessGame {
+    void Key(uint16_t key, TShiftState shift = {}) { ASSERT_TRUE(Send(KeyEvent(key, shift))); }
 
     // The frame as it should look for the world as it is now.
-    Bitmap Expected() const
-    {
-        Bitmap frame { Form1->ClientWidth, Form1->ClientHeight,
-            std::vector<uint32_t>(std::size_t(Form1->ClientWidth * Form1->ClientHeight)) };
-        PaintForm(*Form1, { frame.Pixels.data(), frame.Width, frame.Height, frame.Width });
-        return frame;
-    }
+    Bitmap Expected() const { return FreshPaint(*Form1); }
 };
 
 TEST_F(Game, TheLayoutGivesTheWindowAndItsBoxes)
@@ -228,30 +177,13 @@ struct InputCase {
     bool Hops;
 };
 
-PlatformEvent KeyEvent(uint16_t key, TShiftState shift = {})
-{
-    PlatformEvent event { PlatformEvent::Kind::KeyDown };
-    event.Key = key;
-    event.Shift = shift;
-    return event;
-}
-
-PlatformEvent PressEvent(int32_t x, int32_t y, TMouseButton button)
-{
-    PlatformEvent event { PlatformEvent::Kind::MouseDown };
-    event.X = x;
-    event.Y = y;
-    event.Button = button;
-    return event;
-}
-
 class Input : public Game, public ::testing::WithParamInterface<InputCase> { };
 
 TEST_P(Input, HopsOrNot)
 {
     ASSERT_EQ(RunTicks(3), 3);
     ASSERT_EQ(GameWorld.Velocity, -2);
-    Send(GetParam().Event);
+    ASSERT_TRUE(Send(GetParam().Event));
     EXPECT_EQ(GameWorld.Velocity, GetParam().Hops ? -5 : -2);
 }
 
@@ -287,10 +219,7 @@ TEST_F(Game, AHopShowsAtTheNextTick)
 
 TEST_F(Game, AResizedWindowMovesTheFloorAndWherePipesComeBack)
 {
-    PlatformEvent resize { PlatformEvent::Kind::Resized };
-    resize.X = 800;
-    resize.Y = 700;
-    Send(resize);
+    ASSERT_TRUE(Send(ResizeEvent(800, 700)));
     EXPECT_EQ(Backend->Shown().At(700, 600), White);
 
     // Without hops the bird now falls until its bottom edge passes 700.

@@ -4,7 +4,12 @@
 // file of its own read or written, no connection but the display's).
 
 #include "FileAccess.h"
-#include "Harness.h"
+
+#include <ChildProcess.h>
+#include <DisplayTest.h>
+#include <Environment.h>
+#include <GameView.h>
+#include <Programs.h>
 
 #include <gtest/gtest.h>
 
@@ -107,13 +112,11 @@ const Watch Watches[] = {
 
 void PrintTo(const Watch& watch, std::ostream* out) { *out << watch.Name; }
 
-class FullGame : public ::testing::TestWithParam<Watch> { };
+class FullGame : public DisplayTest, public ::testing::WithParamInterface<Watch> { };
 
 TEST_P(FullGame, RunsToTheFreezeAndClosesCleanly)
 {
     const Watch& watch = GetParam();
-    if (!std::getenv("DISPLAY"))
-        GTEST_SKIP() << "no X server: DISPLAY is not set";
     Folders run;
     if (watch.Tool) {
         const auto tool = FindProgram(watch.Tool);
@@ -121,22 +124,18 @@ TEST_P(FullGame, RunsToTheFreezeAndClosesCleanly)
             GTEST_SKIP() << watch.Tool << " is not installed (scripts/check-reliability installs it)";
         run.ToolPath = *tool;
     }
-    auto x = ConnectToX();
-    ASSERT_TRUE(x) << "cannot connect to the X server with XTest";
-    GameView screen(*x);
-
     Child game(watch.Launch(run));
-    const unsigned long window = x->WaitForWindow("Quillow", watch.Patience);
-    ASSERT_NE(window, 0u) << "the game's window did not appear";
+    auto screen = GameView::Open(*X, watch.Patience);
+    ASSERT_TRUE(screen) << "the game's window did not appear";
 
     // However slow the watch makes it, the game ends where the rules say.
-    const auto frozen = screen.WaitForFrozenFrame(window, watch.Patience + 30s);
+    const auto frozen = screen->WaitForFrozenFrame(watch.Patience + 30s);
     ASSERT_TRUE(frozen) << "the picture never came to rest";
-    const auto end = screen.MatchEnd(*frozen, {});
+    const auto end = screen->MatchEnd(*frozen, { Script {} });
     ASSERT_TRUE(end) << "the frozen frame is no end the rules allow without input";
     EXPECT_EQ(end->Ticks, 20);
 
-    x->Close(window);
+    X->Close(screen->Window);
     const auto code = game.WaitForExit(watch.Patience);
     ASSERT_TRUE(code) << "still running after the window was closed";
     watch.Verdict(run, *code);

@@ -5,7 +5,12 @@
 // closed. None of them holds the game to a speed; the clock's lateness is
 // printed, and only a skipped or badly late tick fails.
 
-#include "Harness.h"
+#include <ChildProcess.h>
+#include <DisplayTest.h>
+#include <Environment.h>
+#include <GameView.h>
+#include <ProcessAccounts.h>
+#include <Programs.h>
 
 #include <gtest/gtest.h>
 
@@ -60,18 +65,12 @@ struct MemoryTrace {
     long Max(std::size_t from) const { return *std::max_element(Kb.begin() + long(std::min(from, Kb.size() - 1)), Kb.end()); }
 };
 
-class Storm : public ::testing::Test {
+class Storm : public DisplayTest {
 protected:
-    void SetUp() override
+    void SetUpOnDisplay() override
     {
-        if (!std::getenv("DISPLAY"))
-            GTEST_SKIP() << "no X server: DISPLAY is not set";
-        if (auto connected = ConnectToX())
-            X.emplace(std::move(*connected));
-        ASSERT_TRUE(X) << "cannot connect to the X server with XTest";
         Raw = XOpenDisplay(nullptr);
         ASSERT_NE(Raw, nullptr);
-        View.emplace(*X);
     }
 
     void TearDown() override
@@ -82,17 +81,9 @@ protected:
 
     unsigned long OpenWindow()
     {
-        const unsigned long window = X->WaitForWindow("Quillow", 20s);
-        // Keys go to the window under the pointer when no window manager runs.
-        if (window)
-            PointAt(window, 20, 200);
-        return window;
-    }
-
-    void PointAt(unsigned long window, int32_t x, int32_t y)
-    {
-        const WindowGeometry geometry = X->Geometry(window);
-        X->MovePointer(geometry.X + x, geometry.Y + y);
+        if (auto view = GameView::Open(*X, 20s))
+            View.emplace(std::move(*view));
+        return View ? View->Window : 0;
     }
 
     bool Viewable(unsigned long window)
@@ -109,7 +100,6 @@ protected:
         EXPECT_EQ(*code, 0);
     }
 
-    std::optional<XServer> X;
     Display* Raw { nullptr }; // for what XServer does not do: mapping and focus
     std::optional<GameView> View;
 };
@@ -149,24 +139,24 @@ TEST_F(Storm, AFloodOfInputThatDoesNotHopLeavesTheGameAsWithoutInput)
             lastLook = look;
             lastChange = Clock::now();
         }
-        if (phase == Phase::Start && View->TickShown(look, 2, 6) >= 0) {
-            PointAt(window, 136 + 24, 164);
+        if (phase == Phase::Start && View->TickShown(look, {}, 2, 6) >= 0) {
+            View->PointAt(136 + 24, 164);
             phase = Phase::OnTheBird;
             phaseStarted = Clock::now();
         } else if (phase == Phase::OnTheBird && Clock::now() - phaseStarted > 500ms) {
-            PointAt(window, 20, 200);
+            View->PointAt(20, 200);
             phase = Phase::Flying;
         } else if (phase == Phase::Flying && Clock::now() - lastChange > 700ms) {
             frozen = std::move(look);
             phase = Phase::Frozen;
-            PointAt(window, 300, 200);
+            View->PointAt(300, 200);
         }
     }
     const double took = std::chrono::duration<double>(Clock::now() - start).count();
     ASSERT_TRUE(game.Running()) << "the game died in the storm";
     ASSERT_TRUE(frozen) << "the game never froze; phase " << int(phase);
 
-    const auto end = View->MatchEnd(*frozen, {});
+    const auto end = View->MatchEnd(*frozen, { Script {} });
     ASSERT_TRUE(end) << "the frozen frame is no end the rules allow without input: some input hopped";
     EXPECT_EQ(end->Ticks, 20);
     EXPECT_EQ(X->Grab(window).Pixels, frozen->Pixels) << "the picture changed after the freeze";
@@ -269,7 +259,7 @@ TEST_F(Storm, AfterAFloodOfResizesThePictureIsAFreshPaintAtTheFinalSize)
     Child game({ .Arguments = { GameProgram() } });
     const unsigned long window = OpenWindow();
     ASSERT_NE(window, 0u);
-    ASSERT_GE(View->WaitForTick(window, 0, 20s), 0);
+    ASSERT_GE(View->WaitForTick({}, 0, 20s), 0);
     MemoryTrace memory;
     memory.Sample(game.Pid());
 
@@ -290,11 +280,11 @@ TEST_F(Storm, AfterAFloodOfResizesThePictureIsAFreshPaintAtTheFinalSize)
     storm(RunningSizes, RunningStormSeconds);
     X->Resize(window, 800, 700);
     ASSERT_TRUE(game.Running()) << "the game died in the storm";
-    const auto frozen = View->WaitForFrozenFrame(window, 30s);
+    const auto frozen = View->WaitForFrozenFrame(30s);
     ASSERT_TRUE(frozen);
     ASSERT_EQ(frozen->Width, 800);
     ASSERT_EQ(frozen->Height, 700);
-    const auto end = View->MatchEnd(*frozen, { .Area = { 800, 700 } });
+    const auto end = View->MatchEnd(*frozen, { Script { .Area = { 800, 700 } } });
     ASSERT_TRUE(end) << "the frozen frame is no end the rules allow in an 800 x 700 window";
     EXPECT_EQ(end->Ticks, 25);
     EXPECT_EQ(end->Bird.Top, 692);
@@ -337,7 +327,7 @@ TEST_F(Storm, TheGameGoesOnWhileUnmappedAndWithoutTheFocus)
     Child game({ .Arguments = { GameProgram() } });
     const unsigned long window = OpenWindow();
     ASSERT_NE(window, 0u);
-    const int before = View->WaitForTick(window, 2, 20s);
+    const int before = View->WaitForTick({}, 2, 20s);
     ASSERT_GE(before, 0);
 
     // Minimised: without a window manager, iconifying asks for what nobody
@@ -354,7 +344,7 @@ TEST_F(Storm, TheGameGoesOnWhileUnmappedAndWithoutTheFocus)
     ASSERT_TRUE(Viewable(window));
     // The whole picture again, five ticks or more on: the clock went on while
     // nothing was shown, and mapping repainted everything, not only what moved.
-    const int after = View->WaitForTick(window, before + 5, 5s);
+    const int after = View->WaitForTick({}, before + 5, 5s);
     EXPECT_GE(after, before + 5) << "no frame of tick " << before + 5 << " or later after mapping again";
 
     // The focus goes to a window of ours, and a space bar pressed there is not
@@ -371,9 +361,9 @@ TEST_F(Storm, TheGameGoesOnWhileUnmappedAndWithoutTheFocus)
     XSetInputFocus(Raw, PointerRoot, RevertToPointerRoot, CurrentTime);
     XSync(Raw, False);
 
-    const auto frozen = View->WaitForFrozenFrame(window, 30s);
+    const auto frozen = View->WaitForFrozenFrame(30s);
     ASSERT_TRUE(frozen);
-    const auto end = View->MatchEnd(*frozen, {});
+    const auto end = View->MatchEnd(*frozen, { Script {} });
     ASSERT_TRUE(end) << "the frozen frame is no end the rules allow without input";
     EXPECT_EQ(end->Ticks, 20);
     XDestroyWindow(Raw, other);

@@ -1,5 +1,6 @@
-#include "AllocationCounter.h"
 #include "World.h"
+
+#include <AllocationCounter.h>
 
 #include <gtest/gtest.h>
 

@@ -1,27 +1,12 @@
 #include "World.h"
 
+#include <ScriptedOpenings.h>
+
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <vector>
 
 namespace {
-
-// Hands out a fixed sequence and records how many values were drawn.
-class ScriptedOpenings final : public OpeningSource {
-public:
-    std::deque<int32_t> Values;
-    int Drawn { 0 };
-
-    int32_t Next() override
-    {
-        ++Drawn;
-        int32_t value = Values.empty() ? 0 : Values.front();
-        if (!Values.empty())
-            Values.pop_front();
-        return value;
-    }
-};
 
 constexpr PlayArea StartArea { 552, 466 };
 

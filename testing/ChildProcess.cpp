@@ -5,8 +5,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -79,17 +77,4 @@ std::optional<int> Child::WaitForExit(std::chrono::milliseconds timeout)
         std::this_thread::sleep_for(2ms);
     }
     return m_exitCode;
-}
-
-std::vector<std::string> GameCommand()
-{
-    std::vector<std::string> words;
-    if (const char* command = std::getenv("QUILLOW_E2E_COMMAND"); command && *command) {
-        std::istringstream stream(command);
-        for (std::string word; stream >> word;)
-            words.push_back(word);
-    } else {
-        words.push_back(QUILLOW_PROGRAM);
-    }
-    return words;
 }

@@ -31,8 +31,3 @@ private:
     int m_pid { 0 };
     std::optional<int> m_exitCode;
 };
-
-// How to start the game: the words of QUILLOW_E2E_COMMAND (separated by
-// spaces, for a program run through a loader such as Wine), or else the
-// program built beside the tests.
-std::vector<std::string> GameCommand();

@@ -1,42 +1,31 @@
 #include "Prediction.h"
 
-#include <Compositor.h>
+#include "HeadlessGame.h"
+#include "ScriptedOpenings.h"
+
 #include <Unit1.h>
 
 #include <algorithm>
-#include <deque>
 
 namespace {
 
-class ScriptedOpenings final : public OpeningSource {
-public:
-    explicit ScriptedOpenings(const std::vector<int32_t>& values)
-        : m_values(values.begin(), values.end())
-    {
-    }
-    int32_t Next() override
-    {
-        if (m_values.empty())
-            return 0;
-        int32_t value = m_values.front();
-        m_values.pop_front();
-        return value;
-    }
-
-private:
-    std::deque<int32_t> m_values;
-};
+// The form built from its layout, set up as at start-up; its boxes are the
+// bodies the rules move. Building it decodes and scales the sprites, so one
+// form serves every prediction and every painting, each putting its boxes
+// where it needs them.
+TForm1& PaintedForm()
+{
+    static TForm1 form;
+    static const bool created = (form.FormCreate(&form), true);
+    (void)created;
+    return form;
+}
 
 } // namespace
 
 Outcome Predict(const Script& script, int maxTicks)
 {
-    // The form built from its layout, set up as at start-up; its boxes are the
-    // bodies the rules move. Building it decodes and scales the sprites, so
-    // one form serves every prediction, put back to its layout each time.
-    static TForm1 form;
-    static const bool created = (form.FormCreate(&form), true);
-    (void)created;
+    TForm1& form = PaintedForm();
     for (const ImageLayout<TForm1>& entry : Form1Layout.Images) {
         (form.*entry.Field)->Left = entry.Left;
         (form.*entry.Field)->Top = entry.Top;
@@ -57,17 +46,29 @@ Outcome Predict(const Script& script, int maxTicks)
         outcome.Stopped = Tick(GameWorld, area) == TickOutcome::StopClock;
         outcome.Ticks = tick;
     }
-    // The window shows its final size, whenever the resize came.
-    area = script.Area;
+    GameWorld.Openings = nullptr;
 
     outcome.Bird = *form.Image1;
     for (int slot = 1; slot <= 4; ++slot)
         outcome.Pipes[slot] = *GameWorld.Pipes[slot];
-
-    form.ClientWidth = area.Width;
-    form.ClientHeight = area.Height;
-    outcome.Frame = { area.Width, area.Height, std::vector<uint32_t>(std::size_t(area.Width) * std::size_t(area.Height)) };
-    PaintForm(form, { outcome.Frame.Pixels.data(), area.Width, area.Height, area.Width });
-    GameWorld.Openings = nullptr;
+    // The window shows its final size, whenever the resize came.
+    form.ClientWidth = script.Area.Width;
+    form.ClientHeight = script.Area.Height;
+    outcome.Frame = FreshPaint(form);
     return outcome;
+}
+
+Bitmap PaintAt(const Outcome& outcome, int32_t width, int32_t height)
+{
+    TForm1& form = PaintedForm();
+    TImage* boxes[] = { nullptr, form.Image2, form.Image4, form.Image3, form.Image5 };
+    for (int slot = 1; slot <= 4; ++slot) {
+        boxes[slot]->Left = outcome.Pipes[slot].Left;
+        boxes[slot]->Top = outcome.Pipes[slot].Top;
+    }
+    form.Image1->Left = outcome.Bird.Left;
+    form.Image1->Top = outcome.Bird.Top;
+    form.ClientWidth = width;
+    form.ClientHeight = height;
+    return FreshPaint(form);
 }

@@ -9,6 +9,9 @@
 
 #include <vector>
 
+// More ticks than a game without input, or with a few hops, can last.
+inline constexpr int LongestGameTicks = 200;
+
 struct Script {
     // Ticks before which the bird hops: 5 means after tick 4, before tick 5.
     std::vector<int> HopBefore {};
@@ -18,6 +21,12 @@ struct Script {
     // window has its first size.
     PlayArea Area { 552, 466 };
     int ResizedBefore { 1 };
+
+    bool operator==(const Script& other) const
+    {
+        return HopBefore == other.HopBefore && Openings == other.Openings && Area.Width == other.Area.Width
+            && Area.Height == other.Area.Height && ResizedBefore == other.ResizedBefore;
+    }
 };
 
 struct Outcome {
@@ -30,3 +39,7 @@ struct Outcome {
 
 // Runs the script for at most maxTicks ticks, or until the game stops.
 Outcome Predict(const Script& script, int maxTicks);
+
+// The world of an outcome painted at another client size, as a fresh full
+// repaint of the window at that size would show it.
+Bitmap PaintAt(const Outcome& outcome, int32_t width, int32_t height);

@@ -5,6 +5,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <cstdio>
 #include <thread>
 #include <vector>
 
@@ -17,18 +18,25 @@ int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
 
 } // namespace
 
-std::optional<XServer> XServer::Connect()
+std::optional<XServer> XServer::Connect(std::chrono::milliseconds patience)
 {
-    Display* display = XOpenDisplay(nullptr);
-    if (!display)
-        return std::nullopt;
-    int eventBase, errorBase, major, minor;
-    if (!XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor)) {
-        XCloseDisplay(display);
-        return std::nullopt;
+    const auto until = std::chrono::steady_clock::now() + patience;
+    for (int attempt = 1;; ++attempt) {
+        if (Display* display = XOpenDisplay(nullptr)) {
+            int eventBase, errorBase, major, minor;
+            if (!XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor)) {
+                XCloseDisplay(display);
+                return std::nullopt;
+            }
+            if (attempt > 1)
+                std::printf("connected to the X server at the %d-th attempt\n", attempt);
+            XSetErrorHandler(IgnoreErrors);
+            return XServer(display);
+        }
+        if (std::chrono::steady_clock::now() >= until)
+            return std::nullopt;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    XSetErrorHandler(IgnoreErrors);
-    return XServer(display);
 }
 
 XServer::XServer(void* display)
@@ -85,24 +93,31 @@ std::string XServer::WindowClass(unsigned long window)
     return result;
 }
 
-unsigned long XServer::WaitForWindow(const std::string& caption, std::chrono::milliseconds timeout)
+unsigned long XServer::FindWindow(const std::string& caption)
 {
     Display* display = AsDisplay(m_display);
+    Window root, parent;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+        return 0;
+    std::vector<Window> windows(children, children + count);
+    XFree(children);
+    for (Window window : windows) {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable
+            && WindowName(window) == caption)
+            return window;
+    }
+    return 0;
+}
+
+unsigned long XServer::WaitForWindow(const std::string& caption, std::chrono::milliseconds timeout)
+{
     const auto until = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < until) {
-        Window root, parent;
-        Window* children = nullptr;
-        unsigned int count = 0;
-        if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
-            std::vector<Window> windows(children, children + count);
-            XFree(children);
-            for (Window window : windows) {
-                XWindowAttributes attributes;
-                if (XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable
-                    && WindowName(window) == caption)
-                    return window;
-            }
-        }
+        if (const unsigned long window = FindWindow(caption))
+            return window;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return 0;
@@ -127,18 +142,23 @@ WindowGeometry XServer::Geometry(unsigned long window)
 
 Bitmap XServer::Grab(unsigned long window)
 {
-    Display* display = AsDisplay(m_display);
     const WindowGeometry geometry = Geometry(window);
+    return Grab(window, { 0, 0, geometry.Width, geometry.Height });
+}
+
+Bitmap XServer::Grab(unsigned long window, const Rect& area)
+{
     Bitmap bitmap;
-    XImage* image = XGetImage(display, window, 0, 0, unsigned(geometry.Width), unsigned(geometry.Height), AllPlanes, ZPixmap);
+    XImage* image = XGetImage(AsDisplay(m_display), window, area.Left, area.Top, unsigned(area.Width),
+        unsigned(area.Height), AllPlanes, ZPixmap);
     if (!image)
         return bitmap;
-    bitmap.Width = geometry.Width;
-    bitmap.Height = geometry.Height;
-    bitmap.Pixels.resize(std::size_t(geometry.Width) * std::size_t(geometry.Height));
-    for (int32_t y = 0; y < geometry.Height; ++y)
-        for (int32_t x = 0; x < geometry.Width; ++x)
-            bitmap.Pixels[std::size_t(y) * std::size_t(geometry.Width) + std::size_t(x)] = uint32_t(XGetPixel(image, x, y)) & 0xFFFFFF;
+    bitmap.Width = area.Width;
+    bitmap.Height = area.Height;
+    bitmap.Pixels.resize(std::size_t(area.Width) * std::size_t(area.Height));
+    for (int32_t y = 0; y < area.Height; ++y)
+        for (int32_t x = 0; x < area.Width; ++x)
+            bitmap.Pixels[std::size_t(y) * std::size_t(area.Width) + std::size_t(x)] = uint32_t(XGetPixel(image, x, y)) & 0xFFFFFF;
     XDestroyImage(image);
     return bitmap;
 }

@@ -20,15 +20,20 @@ struct WindowGeometry {
 
 class XServer {
 public:
-    // Connects to $DISPLAY; returns nothing when there is no X server.
-    static std::optional<XServer> Connect();
+    // Connects to $DISPLAY, whose server must have the XTest extension;
+    // returns nothing when there is none. A server just through a storm has
+    // once refused a new client for a moment, so this tries again for up to
+    // `patience`, and says so when it had to.
+    static std::optional<XServer> Connect(std::chrono::milliseconds patience = std::chrono::seconds(5));
 
     XServer(XServer&& other) noexcept;
     XServer& operator=(XServer&&) = delete;
     ~XServer();
 
-    // The mapped top-level window whose name is caption, waiting for it to
-    // appear. Zero when none appeared in time.
+    // The mapped top-level window whose name is caption, if there is one now;
+    // zero when there is none.
+    unsigned long FindWindow(const std::string& caption);
+    // The same, waiting for it to appear. Zero when none appeared in time.
     unsigned long WaitForWindow(const std::string& caption, std::chrono::milliseconds timeout);
     bool WindowExists(unsigned long window);
 
@@ -36,8 +41,10 @@ public:
     std::string WindowClass(unsigned long window);
     WindowGeometry Geometry(unsigned long window);
 
-    // The client area's pixels as 0x00RRGGBB.
+    // The client area's pixels as 0x00RRGGBB, all of them or those of one
+    // area; an empty bitmap when the window cannot be read.
     Bitmap Grab(unsigned long window);
+    Bitmap Grab(unsigned long window, const Rect& area);
 
     // Input, through the server's input devices.
     void MovePointer(int32_t screenX, int32_t screenY);
