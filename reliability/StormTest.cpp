@@ -210,7 +210,10 @@ TEST_F(Storm, TheClockKeepsItsPeriodThroughAFloodOfInput)
     int64_t previousDeadline = 0;
     long skipped = 0;
     for (int64_t deadline, ran, steady; file >> deadline >> ran >> steady;) {
-        if (previousDeadline && deadline - previousDeadline != 100'000'000)
+        // A tick late by more than a quarter period starts the grid again
+        // from itself, so the next deadline may lie up to two periods on; a
+        // deadline that passed without its tick leaves a gap of two or more.
+        if (previousDeadline && deadline - previousDeadline >= 200'000'000)
             ++skipped;
         previousDeadline = deadline;
         lateness.push_back(ran - deadline);
