@@ -1,11 +1,11 @@
 #!/usr/bin/env python3
 """Draws the game's icons: the bird sprite on a transparent square.
 
-Writes icons/quillow-<size>.png for the hicolor icon theme, and quillow.ico
-for the Windows executable: for each size a 32-bit BGRA bitmap, bottom row
-first, followed by the 1-bit mask that older programs use. The bird is the
-same drawing as the sprite (draw_sprites.py); the white around it becomes
-transparent, while the white of its eye stays. Standard library only. Its
+Writes icons/quillow-<size>.png for the hicolor icon theme, and
+packaging/windows/quillow.ico for the Windows executable: for each size a
+32-bit BGRA bitmap, bottom row first, followed by the 1-bit mask that older
+programs use. The bird is the same drawing as the sprite (draw_sprites.py);
+the white around it becomes transparent, while the white of its eye stays. Standard library only. Its
 output is committed, so building and installing the game need no Python.
 
 Usage, from the repository root:
@@ -23,6 +23,8 @@ import draw_sprites as sprites
 SIZES = (16, 32, 48, 64, 128)
 ICO_SIZES = (48, 32, 16)
 HERE = os.path.dirname(os.path.abspath(__file__))
+# The Windows icon is only packaging: it lives with the other Windows resources.
+ICO_PATH = os.path.join("..", "packaging", "windows", "quillow.ico")
 
 
 def background_mask(img):
@@ -132,7 +134,7 @@ def encode_ico(square):
 def main():
     square = square_rgba(sprites.draw_bird())
     files = {os.path.join("icons", f"quillow-{size}.png"): encode_png(scale(square, size)) for size in SIZES}
-    files["quillow.ico"] = encode_ico(square)
+    files[ICO_PATH] = encode_ico(square)
     if "--check" in sys.argv[1:]:
         for name, data in files.items():
             with open(os.path.join(HERE, name), "rb") as committed:
@@ -144,7 +146,7 @@ def main():
     for name, data in files.items():
         with open(os.path.join(HERE, name), "wb") as out:
             out.write(data)
-        print(f"wrote {name}")
+        print(f"wrote {os.path.normpath(os.path.join('assets', name))}")
 
 
 if __name__ == "__main__":

@@ -6,9 +6,10 @@ if(NOT result EQUAL 0)
     message(FATAL_ERROR "cmake --install failed")
 endif()
 
-foreach(path bin/quillow share/applications/quillow.desktop
+foreach(path ${BINDIR}/quillow share/applications/quillow.desktop
         share/icons/hicolor/16x16/apps/quillow.png share/icons/hicolor/48x48/apps/quillow.png
-        share/icons/hicolor/128x128/apps/quillow.png)
+        share/icons/hicolor/128x128/apps/quillow.png share/metainfo/${APP_ID}.metainfo.xml
+        share/man/man6/quillow.6.gz share/doc/quillow/copyright share/doc/quillow/changelog.gz)
     if(NOT EXISTS "${PREFIX}/${path}")
         message(FATAL_ERROR "not installed: ${path}")
     endif()
@@ -25,5 +26,14 @@ endif()
 file(STRINGS "${PREFIX}/share/applications/quillow.desktop" wmClass REGEX "^StartupWMClass=quillow$")
 if(NOT wmClass)
     message(FATAL_ERROR "the desktop entry does not name the window class quillow")
+endif()
+
+# The store metadata, against the desktop entry and icons beside it, as a
+# software centre reads them. Offline: the addresses in it are not fetched.
+find_program(APPSTREAMCLI appstreamcli REQUIRED)
+execute_process(COMMAND "${APPSTREAMCLI}" validate-tree --pedantic --no-net --no-color "${PREFIX}"
+    RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+if(NOT result EQUAL 0 OR NOT output MATCHES "^[^\n]*successful\\.?\n$")
+    message(FATAL_ERROR "appstreamcli validate-tree:\n${output}")
 endif()
 message(STATUS "install layout as expected")

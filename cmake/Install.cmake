@@ -1,21 +1,132 @@
-# Where `cmake --install` puts the game: the program, a desktop entry and the
-# bird as its icon in the hicolor theme, so desktops list and group it.
+# Where `cmake --install` puts the game, and the packages CPack makes from it.
+#
+# On Linux: the program, a desktop entry and the bird as its icon in the hicolor
+# theme, so desktops list and group it; the store metadata, the manual page and
+# the copyright and changelog. `cpack -G DEB` in a build configured for /usr
+# makes the Debian package of these (scripts/package does that).
+# On Windows: quillow.exe with the licence and a short README, as text files
+# with CR LF line ends, which `cpack -G ZIP` makes the download of. For the
+# browser: the page with the licence and a README, zipped the same way.
 include(GNUInstallDirs)
 
-install(TARGETS quillow RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The game's name in software centres, in reverse-DNS form, and its addresses.
+# The example.org names stand for the project's site until it has one; nothing
+# fetches them while building or checking.
+set(QUILLOW_APP_ID "org.example.quillow")
+set(QUILLOW_HOMEPAGE "https://quillow.example.org/")
+set(QUILLOW_SCREENSHOT_URL "${QUILLOW_HOMEPAGE}screenshots/quillow-${PROJECT_VERSION}.png")
+set(QUILLOW_MAINTAINER "The Quillow developers <developers@quillow.example.org>")
 
-if(NOT WIN32)
-    install(FILES assets/quillow.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-    foreach(size 16 32 48 64 128)
-        install(FILES assets/icons/quillow-${size}.png
-            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
-            RENAME quillow.png)
+set(QUILLOW_PACKAGING ${PROJECT_SOURCE_DIR}/packaging)
+set(QUILLOW_STAGED ${CMAKE_BINARY_DIR}/packaging)
+
+if(WIN32 OR EMSCRIPTEN)
+    if(WIN32)
+        install(TARGETS quillow RUNTIME DESTINATION .)
+        set(platform windows)
+        set(lineEnds CRLF) # what Windows' own text files have
+        set(CPACK_PACKAGE_FILE_NAME quillow-${PROJECT_VERSION}-win32)
+    else()
+        install(FILES $<TARGET_FILE:quillow> DESTINATION .)
+        set(platform web)
+        set(lineEnds UNIX)
+        set(CPACK_PACKAGE_FILE_NAME quillow-${PROJECT_VERSION}-web)
+    endif()
+    foreach(pair "LICENSE|LICENSE.txt" "packaging/${platform}/README.txt|README.txt")
+        string(REPLACE "|" ";" pair "${pair}")
+        list(GET pair 0 source)
+        list(GET pair 1 name)
+        configure_file(${PROJECT_SOURCE_DIR}/${source} ${QUILLOW_STAGED}/${name} @ONLY NEWLINE_STYLE ${lineEnds})
+        install(FILES ${QUILLOW_STAGED}/${name} DESTINATION .)
     endforeach()
 
-    if(QUILLOW_TESTS)
-        # Installs into a folder of the build tree and checks what landed there.
-        add_test(NAME install_layout
-            COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR} -DPREFIX=${CMAKE_BINARY_DIR}/install-check
-                    -P ${CMAKE_CURRENT_LIST_DIR}/CheckInstall.cmake)
-    endif()
+    set(CPACK_GENERATOR ZIP)
+    # The files at the top of the zip: Windows unpacks them into a folder
+    # named after the zip.
+    set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+    include(CPack)
+    return()
 endif()
+
+# Debian puts games in /usr/games; elsewhere the program goes with the others.
+set(QUILLOW_INSTALL_BINDIR ${CMAKE_INSTALL_BINDIR} CACHE STRING "Where the program is installed (Debian: games)")
+# The Debian package wants its own name for the documentation folder, and so
+# do other installs: share/doc/quillow, not CMake's share/doc/Quillow.
+set(QUILLOW_INSTALL_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/quillow)
+
+install(TARGETS quillow RUNTIME DESTINATION ${QUILLOW_INSTALL_BINDIR})
+# A stripped install (as CPack makes) also drops the compiler's notes, as
+# Debian's own dh_strip does: they are of no use to anyone running the game.
+install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+        execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
+            \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${QUILLOW_INSTALL_BINDIR}/quillow\" COMMAND_ERROR_IS_FATAL ANY)
+    endif()")
+install(FILES ${QUILLOW_PACKAGING}/linux/quillow.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+foreach(size 16 32 48 64 128)
+    install(FILES assets/icons/quillow-${size}.png
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+        RENAME quillow.png)
+endforeach()
+
+configure_file(${QUILLOW_PACKAGING}/linux/quillow.metainfo.xml.in
+    ${QUILLOW_STAGED}/${QUILLOW_APP_ID}.metainfo.xml @ONLY)
+install(FILES ${QUILLOW_STAGED}/${QUILLOW_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+configure_file(${QUILLOW_PACKAGING}/linux/copyright ${QUILLOW_STAGED}/copyright @ONLY)
+install(FILES ${QUILLOW_STAGED}/copyright DESTINATION ${QUILLOW_INSTALL_DOCDIR})
+
+# The manual page and the changelog, compressed as Debian wants them: as small
+# as gzip makes them, and without a time stamp or name inside (-n), so the same
+# sources always give the same bytes.
+configure_file(${QUILLOW_PACKAGING}/linux/quillow.6 ${QUILLOW_STAGED}/quillow.6 @ONLY)
+find_program(GZIP gzip REQUIRED)
+set(compressed "")
+foreach(pair "${QUILLOW_STAGED}/quillow.6|quillow.6.gz" "${QUILLOW_PACKAGING}/linux/changelog|changelog.gz")
+    string(REPLACE "|" ";" pair "${pair}")
+    list(GET pair 0 source)
+    list(GET pair 1 name)
+    add_custom_command(OUTPUT ${QUILLOW_STAGED}/${name}
+        COMMAND ${GZIP} -9nc ${source} > ${QUILLOW_STAGED}/${name}
+        DEPENDS ${source}
+        COMMENT "Compressing ${name}")
+    list(APPEND compressed ${QUILLOW_STAGED}/${name})
+endforeach()
+add_custom_target(quillow_documentation ALL DEPENDS ${compressed})
+install(FILES ${QUILLOW_STAGED}/quillow.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+install(FILES ${QUILLOW_STAGED}/changelog.gz DESTINATION ${QUILLOW_INSTALL_DOCDIR})
+
+if(QUILLOW_TESTS)
+    # Installs into a folder of the build tree and checks what landed there.
+    add_test(NAME install_layout
+        COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR} -DPREFIX=${CMAKE_BINARY_DIR}/install-check
+                -DBINDIR=${QUILLOW_INSTALL_BINDIR} -DAPP_ID=${QUILLOW_APP_ID}
+                -P ${CMAKE_CURRENT_LIST_DIR}/CheckInstall.cmake)
+endif()
+
+# The Debian package. Its fields are what lintian and dpkg expect: a native
+# version (no Debian revision, since we are upstream), the games section, the
+# dependencies found by dpkg-shlibdeps from the program's libraries, and the
+# libdecor plugin, which draws the window's title bar on Wayland desktops whose
+# compositor does not.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME quillow)
+set(CPACK_PACKAGE_VENDOR "The Quillow developers")
+set(CPACK_PACKAGE_CONTACT "${QUILLOW_MAINTAINER}")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${QUILLOW_HOMEPAGE}")
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS libdecor-0-plugin-1-cairo)
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "arcade game: keep the bird in the air between the pipes
+Quillow is a small arcade game for one player, in one window. A yellow bird
+hangs near the left side of a white play area and falls a little faster on
+every step. Press the space bar or a mouse button to make it hop.
+Two pairs of green pipes scroll towards it; the game ends the moment the bird
+touches a pipe or leaves the play area, and the picture freezes.")
+# Folders that dpkg creates get the usual permissions, whatever the umask.
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+include(CPack)
