@@ -8,13 +8,16 @@ function(quillow_web_page target)
     target_link_options(${target} PRIVATE
         --shell-file ${shell}
         # The backend's wait suspends the program until the next page event.
-        # Only the functions on the way down to it are instrumented: the event
-        # loop calls the backend through its vtable, and instrumenting every
-        # indirect call would add two thirds to the program's size. The
-        # browser tests would fail at once if the list missed one.
+        # Only the functions on the way down to it are instrumented, since
+        # instrumenting every indirect call would add two thirds to the
+        # program's size: the event loop, which calls the backend through its
+        # vtable, and the helper through which main() calls Run() inside its
+        # try block (emscripten names it after the signature, void of one
+        # pointer). The browser tests fail at once if the list misses one.
         -sASYNCIFY=1
         -sASYNCIFY_IGNORE_INDIRECT=1
         "-sASYNCIFY_ADD=[\"TApplication::*\"]"
+        "-sASYNCIFY_IMPORTS=[\"invoke_vi\"]"
         -sASYNCIFY_STACK_SIZE=16384
         -sSINGLE_FILE=1
         # Emscripten's HTML minifier crashes on its own output at -O1 and up.

@@ -1,0 +1,481 @@
+// The real page in a real Chromium: input goes in through the DevTools
+// protocol as from a keyboard, mouse, pen or touch screen, and the pixels come
+// back from the canvas. Every expected picture is worked out from the rules
+// (see Prediction.h), never recorded.
+
+#include "Chromium.h"
+#include "PageServer.h"
+#include "PageView.h"
+
+#include <Layout.h>
+#include <Unit1.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// The page the web preset built, or the one QUILLOW_WEB_PAGE names.
+std::filesystem::path PagePath()
+{
+    const char* page = std::getenv("QUILLOW_WEB_PAGE");
+    return page && *page ? page : QUILLOW_WEB_PAGE;
+}
+
+// Where the bird's picture starts in the canvas, found by matching its visible
+// rows in the bird's column; nothing when it is not there.
+std::optional<int32_t> BirdPictureTop(const Bitmap& screen, const Bitmap& bird)
+{
+    const int32_t leastRows = bird.Height / 4;
+    for (int32_t top = leastRows - bird.Height; top <= screen.Height - leastRows; ++top) {
+        bool match = true;
+        for (int32_t y = std::max(0, -top); match && y < bird.Height && top + y < screen.Height; ++y)
+            for (int32_t x = 0; match && x < bird.Width; ++x)
+                match = screen.At(136 + x, top + y) == bird.At(x, y);
+        if (match)
+            return top;
+    }
+    return std::nullopt;
+}
+
+// The bird's picture as painted at the start, cut from its box.
+const Bitmap& BirdSprite()
+{
+    static const Bitmap bird = [] {
+        const Outcome start = Predict({}, 0);
+        Bitmap picture { 49, 34, std::vector<uint32_t>(49 * 34) };
+        for (int32_t y = 0; y < 34; ++y)
+            for (int32_t x = 0; x < 49; ++x)
+                picture.Pixels[std::size_t(y * 49 + x)] = start.Frame.At(136 + x, 193 + y);
+        return picture;
+    }();
+    return bird;
+}
+
+class WebPage : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // scripts/check asks for the browser tests: there they must not skip.
+        const bool required = std::getenv("QUILLOW_WEB_REQUIRED") != nullptr;
+        if (!std::filesystem::exists(PagePath())) {
+            if (required)
+                FAIL() << "no page at " << PagePath() << ": build the web preset first";
+            GTEST_SKIP() << "no page at " << PagePath() << ": build the web preset first";
+        }
+        try {
+            m_browser.emplace(Chromium::Options {});
+            m_tab.emplace(*m_browser);
+        } catch (const EDevToolsError& error) {
+            m_tab.reset();
+            m_browser.reset();
+            if (required)
+                FAIL() << "no browser: " << error.what();
+            GTEST_SKIP() << "no browser: " << error.what();
+        }
+        m_server.emplace(PagePath().parent_path());
+        View.emplace(*m_tab);
+    }
+
+    void TearDown() override
+    {
+        View.reset();
+        m_tab.reset();
+        m_browser.reset();
+        m_server.reset();
+    }
+
+    // Loads the game over http, as from any static host.
+    void OpenGame() { Page().Navigate(GameUrl()); }
+    std::string GameUrl() const { return m_server->Url(PagePath().filename().string()); }
+
+    Tab& Page() { return *m_tab; }
+    Chromium& Browser_() { return *m_browser; }
+    nlohmann::json Evaluate(const std::string& expression) { return m_tab->Evaluate(expression); }
+
+    // A viewport smaller than the page, so that a key that scrolls would show.
+    void ShrinkViewport()
+    {
+        Page().Call("Emulation.setDeviceMetricsOverride",
+            { { "width", 300 }, { "height", 200 }, { "deviceScaleFactor", 1 }, { "mobile", false } });
+    }
+    // Where the page is: its address and how far it has scrolled.
+    nlohmann::json Place() { return Evaluate("[location.href, window.scrollX, window.scrollY, history.length]"); }
+
+    std::optional<PageView> View;
+
+private:
+    std::optional<PageServer> m_server;
+    std::optional<Chromium> m_browser;
+    std::optional<Tab> m_tab;
+};
+
+// The icon's pixels, drawn from the page's icon link.
+constexpr const char* IconScript = R"(
+new Promise((resolve, reject) => {
+    const link = document.querySelector("link[rel~=icon]");
+    if (!link) { resolve(null); return; }
+    const image = new Image();
+    image.onload = () => {
+        const canvas = document.createElement("canvas");
+        canvas.width = image.width;
+        canvas.height = image.height;
+        const context = canvas.getContext("2d");
+        context.drawImage(image, 0, 0);
+        const bytes = context.getImageData(0, 0, image.width, image.height).data;
+        const pixels = [];
+        for (let i = 0; i < bytes.length; i += 4)
+            pixels.push((bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2]);
+        resolve([image.width, image.height, pixels]);
+    };
+    image.onerror = () => reject(new Error("the icon does not load"));
+    image.src = link.href;
+})
+)";
+
+TEST_F(WebPage, ThePageOpensWithItsTitleIconSizeFocusAndFirstFrame)
+{
+    OpenGame();
+    // One of the first frames, depending on how fast this test looked.
+    const int tick = View->WaitForTick({}, 0);
+    EXPECT_GE(tick, 0);
+    EXPECT_LE(tick, 3);
+
+    EXPECT_EQ(Evaluate("document.title"), "Quillow");
+    const nlohmann::json canvas = Evaluate(R"((() => {
+        const canvas = document.getElementById("canvas");
+        const rect = canvas.getBoundingClientRect();
+        return [canvas.width, canvas.height, rect.width, rect.height, getComputedStyle(canvas).imageRendering,
+            document.activeElement === canvas];
+    })())");
+    EXPECT_EQ(canvas[0], 552);
+    EXPECT_EQ(canvas[1], 466);
+    EXPECT_EQ(canvas[2], 552); // one frame pixel per CSS pixel
+    EXPECT_EQ(canvas[3], 466);
+    EXPECT_EQ(canvas[4], "pixelated");
+    EXPECT_EQ(canvas[5], true) << "the canvas does not have the focus";
+
+    const nlohmann::json icon = Evaluate(IconScript);
+    ASSERT_TRUE(icon.is_array()) << "the page has no icon";
+    PictureLoader loader;
+    const Bitmap& bird = loader.Load(Form1Layout.Icon)->Pixels();
+    EXPECT_EQ(icon[0], bird.Width);
+    EXPECT_EQ(icon[1], bird.Height);
+    EXPECT_EQ(icon[2].get<std::vector<uint32_t>>(), bird.Pixels) << "the icon is not the bird";
+}
+
+TEST_F(WebPage, WithNoInputThePictureFreezesAfterTickTwenty)
+{
+    OpenGame();
+    const auto started = std::chrono::steady_clock::now();
+    const auto frozen = View->WaitForFrozenFrame();
+    ASSERT_TRUE(frozen) << "the picture never stopped moving";
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 20s);
+
+    EXPECT_EQ(BirdPictureTop(*frozen, BirdSprite()), 443);
+    const auto end = View->MatchEnd(*frozen, { Script {} });
+    ASSERT_TRUE(end) << "the frozen frame is no end the rules allow without input";
+    EXPECT_EQ(end->Ticks, 20);
+    EXPECT_EQ(end->Bird.Top, 442);
+    EXPECT_EQ(end->Pipes[1].Left, 542);
+
+    // And it stays that way.
+    std::this_thread::sleep_for(1s);
+    EXPECT_EQ(View->Grab().Pixels, frozen->Pixels);
+}
+
+struct HopKeyCase {
+    const char* Name;
+    int Modifiers;
+};
+
+// Test cases show by name in failures, not as bytes.
+void PrintTo(const HopKeyCase& testCase, std::ostream* out) { *out << testCase.Name; }
+
+class WebHopKey : public WebPage, public ::testing::WithParamInterface<HopKeyCase> { };
+
+TEST_P(WebHopKey, AHopChangesTheEndAsTheRulesSayAndScrollsNothing)
+{
+    OpenGame();
+    ShrinkViewport();
+    const nlohmann::json place = Place();
+    // By tick 14 pair 1 has passed the bird: a hop then keeps it in the air
+    // past tick 20, until pair 2 or the floor ends the game.
+    const int shown = View->WaitForTick({}, 14);
+    ASSERT_GE(shown, 14);
+    View->TapKey(Keys::Space, GetParam().Modifiers);
+    const auto frozen = View->WaitForFrozenFrame();
+    ASSERT_TRUE(frozen);
+
+    // The hop lands before one of the next few ticks, however busy the machine.
+    std::vector<Script> candidates;
+    for (int tick = shown + 1; tick <= shown + 4; ++tick)
+        candidates.push_back({ .HopBefore = { tick } });
+    const auto end = View->MatchEnd(*frozen, candidates);
+    ASSERT_TRUE(end) << "the frozen frame is no end the rules allow with one hop after tick " << shown;
+    EXPECT_GT(end->Ticks, 20);
+    EXPECT_EQ(Place(), place) << "the space bar scrolled or navigated the page";
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, WebHopKey,
+    ::testing::Values(HopKeyCase { "Space", 0 }, HopKeyCase { "ShiftSpace", ModifierShift },
+        HopKeyCase { "CtrlSpace", ModifierCtrl }, HopKeyCase { "AltSpace", ModifierAlt }),
+    [](const auto& testCase) { return std::string(testCase.param.Name); });
+
+TEST_F(WebPage, HoldingTheSpaceBarHopsAgainOnEveryRepeat)
+{
+    // Held, the space bar repeats, every repeat hops again, and the bird
+    // climbs until it meets the upper pipe of pair 2 or leaves through the top.
+    OpenGame();
+    const int shown = View->WaitForTick({}, 14);
+    ASSERT_GE(shown, 14);
+    View->HoldKey(Keys::Space, 30, 33);
+    const auto frozen = View->WaitForFrozenFrame();
+    ASSERT_TRUE(frozen);
+
+    std::vector<Script> oneHop;
+    for (int tick = shown + 1; tick <= shown + 4; ++tick)
+        oneHop.push_back({ .HopBefore = { tick } });
+    EXPECT_FALSE(View->MatchEnd(*frozen, oneHop)) << "the held key hopped only once";
+    const auto pictureTop = BirdPictureTop(*frozen, BirdSprite());
+    ASSERT_TRUE(pictureTop) << "the bird is not in its column";
+    EXPECT_LT(*pictureTop - 1, 127);
+}
+
+TEST_F(WebPage, OtherKeysDoNothingAndNeitherScrollNorNavigate)
+{
+    OpenGame();
+    ShrinkViewport();
+    const nlohmann::json place = Place();
+    ASSERT_GE(View->WaitForTick({}, 5), 5);
+    for (const KeySpec& key : { Keys::A, Keys::W, Keys::Enter, Keys::Escape, Keys::ArrowUp, Keys::ArrowDown,
+             Keys::PageDown, Keys::End, Keys::Backspace })
+        View->TapKey(key);
+    View->TapKey(Keys::ArrowLeft, ModifierAlt); // back, in most browsers
+    View->TapKey(Keys::Enter, ModifierShift);
+    const auto frozen = View->WaitForFrozenFrame();
+    ASSERT_TRUE(frozen);
+    const auto end = View->MatchEnd(*frozen, { Script {} });
+    ASSERT_TRUE(end) << "a key other than the space bar changed the game";
+    EXPECT_EQ(end->Ticks, 20);
+    EXPECT_EQ(Place(), place) << "a key scrolled or navigated the page";
+
+    // Tab still moves the focus away, as on any page.
+    View->TapKey(Keys::Tab);
+    EXPECT_EQ(Evaluate("document.activeElement === document.getElementById('canvas')"), false);
+}
+
+struct PressCase {
+    const char* Name;
+    const char* Button; // "left", "right", "middle", "back", "forward", or "touch" or "pen" for a tap
+    // Where to press, given the picture's tick and the next few ticks' world.
+    std::function<std::pair<int32_t, int32_t>(const Outcome&)> Target;
+    bool Hops;
+};
+
+void PrintTo(const PressCase& testCase, std::ostream* out) { *out << testCase.Name; }
+
+class WebPress : public WebPage, public ::testing::WithParamInterface<PressCase> { };
+
+TEST_P(WebPress, HopsOrNotAsTheBoxUnderThePointerSays)
+{
+    OpenGame();
+    // Something to go back to: the back button must not take the page there.
+    Evaluate("history.pushState(null, '', location.href + '#playing'); 0");
+    Evaluate("window.menusShown = 0; addEventListener('contextmenu', (e) => { if (!e.defaultPrevented) ++menusShown; }); 0");
+    const nlohmann::json place = Place();
+    // Start from a canvas without the focus: a press must give it back.
+    Evaluate("document.getElementById('canvas').blur(); 0");
+
+    const int shown = View->WaitForTick({}, 4);
+    ASSERT_GE(shown, 4);
+    const auto [x, y] = GetParam().Target(View->Prediction({}, shown));
+    const std::string button = GetParam().Button;
+    if (button == "touch")
+        View->TouchAt(x, y);
+    else if (button == "pen")
+        View->PressAt(x, y, "left", true);
+    else
+        View->PressAt(x, y, button);
+
+    // Which of "no hop" or "a hop before one of the next four ticks" does the
+    // canvas show, five ticks on or later? (The worlds differ from then on.)
+    std::vector<Script> histories { Script {} };
+    for (int tick = shown + 1; tick <= shown + 4; ++tick)
+        histories.push_back({ .HopBefore = { tick } });
+    std::optional<bool> hopped;
+    const auto until = std::chrono::steady_clock::now() + 20s;
+    while (!hopped && std::chrono::steady_clock::now() < until) {
+        const Bitmap picture = View->Grab();
+        for (const Script& history : histories)
+            if (!hopped && View->TickShown(picture, history, shown + 5, shown + 40) >= 0)
+                hopped = !history.HopBefore.empty();
+        std::this_thread::sleep_for(5ms);
+    }
+    ASSERT_TRUE(hopped) << "the canvas showed no world the rules allow";
+    EXPECT_EQ(*hopped, GetParam().Hops);
+    EXPECT_EQ(Place(), place) << "the press navigated the page";
+    EXPECT_EQ(Evaluate("menusShown"), 0) << "the right button would open a menu";
+    EXPECT_EQ(Evaluate("document.activeElement === document.getElementById('canvas')"), true)
+        << "the press did not give the canvas the focus";
+}
+
+// The lower pipe of pair 2 stays under x for the next three ticks when x is
+// within its box's first 61 columns now.
+std::pair<int32_t, int32_t> OnPipePainted(const Outcome& now) { return { now.Pipes[2].Left + 20, 400 }; }
+std::pair<int32_t, int32_t> OnPipeUnpainted(const Outcome& now) { return { now.Pipes[2].Left + 58, 400 }; }
+std::pair<int32_t, int32_t> OnUpperPipe(const Outcome& now) { return { now.Pipes[4].Left + 30, 50 }; }
+std::pair<int32_t, int32_t> OnBackground(const Outcome&) { return { 20, 200 }; }
+// Near the top of its hop the bird hardly moves: its box stays on y 164.
+std::pair<int32_t, int32_t> OnBird(const Outcome& now) { return { now.Bird.Left + 24, 164 }; }
+
+INSTANTIATE_TEST_SUITE_P(Buttons, WebPress,
+    ::testing::Values(PressCase { "LeftOnBackground", "left", OnBackground, true },
+        PressCase { "RightOnBackground", "right", OnBackground, true },
+        PressCase { "MiddleOnBackground", "middle", OnBackground, true },
+        PressCase { "BackOnBackground", "back", OnBackground, true },
+        PressCase { "ForwardOnBackground", "forward", OnBackground, true },
+        PressCase { "LeftOnPipe", "left", OnPipePainted, true },
+        PressCase { "RightOnPipe", "right", OnUpperPipe, true },
+        PressCase { "MiddleOnPipesUnpaintedColumns", "middle", OnPipeUnpainted, true },
+        PressCase { "TouchOnBackground", "touch", OnBackground, true },
+        PressCase { "TouchOnPipe", "touch", OnPipePainted, true },
+        PressCase { "PenOnBackground", "pen", OnBackground, true },
+        PressCase { "LeftOnBird", "left", OnBird, false }, PressCase { "RightOnBird", "right", OnBird, false },
+        PressCase { "TouchOnBird", "touch", OnBird, false }),
+    [](const auto& testCase) { return std::string(testCase.param.Name); });
+
+TEST_F(WebPage, ResizingTheFrameMovesTheFloorAndWherePipesComeBack)
+{
+    OpenGame();
+    ASSERT_GE(View->WaitForTick({}, 1), 1);
+    // The player drags the frame's lower right corner, where the browser
+    // draws its resize handle, 248 by 234 pixels further.
+    const auto [left, top] = View->CanvasOrigin();
+    const double x = left + 552 - 4;
+    const double y = top + 466 - 4;
+    Page().Call("Input.dispatchMouseEvent", { { "type", "mouseMoved" }, { "x", x }, { "y", y } });
+    Page().Call("Input.dispatchMouseEvent",
+        { { "type", "mousePressed" }, { "x", x }, { "y", y }, { "button", "left" }, { "buttons", 1 }, { "clickCount", 1 } });
+    for (int step = 1; step <= 8; ++step)
+        Page().Call("Input.dispatchMouseEvent", { { "type", "mouseMoved" }, { "x", x + 31 * step }, { "y", y + 29.25 * step },
+            { "button", "left" }, { "buttons", 1 } });
+    Page().Call("Input.dispatchMouseEvent",
+        { { "type", "mouseReleased" }, { "x", x + 248 }, { "y", y + 234 }, { "button", "left" }, { "buttons", 0 } });
+
+    const auto frozen = View->WaitForFrozenFrame();
+    ASSERT_TRUE(frozen);
+    ASSERT_EQ(frozen->Width, 800);
+    ASSERT_EQ(frozen->Height, 700);
+    EXPECT_EQ(Evaluate("document.getElementById('canvas').getBoundingClientRect().width"), 800);
+
+    // Pair 1 comes back at x 800 on tick 19, and the bird falls until its
+    // bottom edge passes 700.
+    const auto end = View->MatchEnd(*frozen, { Script { .Area = { 800, 700 } } });
+    ASSERT_TRUE(end) << "the frozen frame is no end the rules allow in a 800 x 700 frame";
+    EXPECT_EQ(end->Ticks, 25);
+    EXPECT_EQ(end->Bird.Top, 692);
+    EXPECT_EQ(end->Pipes[1].Left, 740);
+}
+
+TEST_F(WebPage, BehindAnotherTabTheClockKeepsTimeAndThePictureComesBack)
+{
+    OpenGame();
+    ASSERT_GE(View->WaitForTick({}, 2), 2);
+    const auto hidden = std::chrono::steady_clock::now();
+    Tab other(Browser_());
+    other.Activate();
+    ASSERT_EQ(Evaluate("document.visibilityState"), "hidden") << "the game's tab is not hidden";
+
+    // At ten steps a second the game ends 1.8 s from tick 2; a browser's
+    // hidden-tab timer of one a second would still be near tick 4.
+    std::this_thread::sleep_until(hidden + 2500ms);
+    const Bitmap whileHidden = View->Grab();
+    const auto end = View->MatchEnd(whileHidden, { Script {} });
+    EXPECT_TRUE(end && end->Ticks == 20) << "the clock slowed down while the tab was hidden";
+
+    std::this_thread::sleep_until(hidden + 3s);
+    Page().Activate();
+    ASSERT_EQ(Evaluate("document.visibilityState"), "visible");
+    const auto frozen = View->WaitForFrozenFrame();
+    ASSERT_TRUE(frozen);
+    const auto shown = View->MatchEnd(*frozen, { Script {} });
+    ASSERT_TRUE(shown) << "the page shows no end the rules allow once visible again";
+    EXPECT_EQ(shown->Ticks, 20);
+}
+
+TEST_F(WebPage, OpenedFromDiskThePagePlays)
+{
+    Page().Navigate(FileUrl(PagePath()));
+    ASSERT_EQ(Evaluate("location.protocol"), "file:");
+    ASSERT_GE(View->WaitForTick({}, 0), 0);
+    const int shown = View->WaitForTick({}, 14);
+    ASSERT_GE(shown, 14);
+    View->TapKey(Keys::Space);
+    const auto frozen = View->WaitForFrozenFrame();
+    ASSERT_TRUE(frozen);
+    std::vector<Script> candidates;
+    for (int tick = shown + 1; tick <= shown + 4; ++tick)
+        candidates.push_back({ .HopBefore = { tick } });
+    EXPECT_TRUE(View->MatchEnd(*frozen, candidates)) << "the frozen frame is no end the rules allow with one hop";
+}
+
+struct ErrorCase {
+    const char* Name;
+    const char* Sabotage; // run before the page's own scripts
+    const char* Line; // what the page must say
+};
+
+void PrintTo(const ErrorCase& testCase, std::ostream* out) { *out << testCase.Name; }
+
+class WebError : public WebPage, public ::testing::WithParamInterface<ErrorCase> { };
+
+TEST_P(WebError, ShowsOneLineWhereTheGameWouldBe)
+{
+    Page().AddScriptBeforeLoad(GetParam().Sabotage);
+    OpenGame();
+    nlohmann::json shown;
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    while (std::chrono::steady_clock::now() < until) {
+        shown = Evaluate(R"((() => {
+            const line = document.getElementById("error");
+            if (!line) return null;
+            const rect = line.getBoundingClientRect();
+            return [line.textContent, document.querySelectorAll("#error").length, !!document.getElementById("canvas"),
+                rect.left, rect.top, rect.height];
+        })())");
+        if (!shown.is_null())
+            break;
+        std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_FALSE(shown.is_null()) << "the page shows no error";
+    EXPECT_EQ(shown[0], GetParam().Line);
+    EXPECT_EQ(shown[1], 1);
+    EXPECT_EQ(shown[2], false) << "the canvas is still there";
+    // Where the frame was, on one line of text.
+    EXPECT_NEAR(shown[3].get<double>(), 16, 1);
+    EXPECT_NEAR(shown[4].get<double>(), 16, 1);
+    EXPECT_LT(shown[5].get<double>(), 30);
+}
+
+INSTANTIATE_TEST_SUITE_P(Errors, WebError,
+    ::testing::Values(
+        ErrorCase { "NoWebAssembly", "delete window.WebAssembly;",
+            "quillow: this browser cannot run WebAssembly, which the game needs" },
+        ErrorCase { "NoDrawingContext", "HTMLCanvasElement.prototype.getContext = function() { return null; };",
+            "quillow: the browser gives the canvas no 2D drawing context" },
+        ErrorCase { "ThrowWhilePlaying",
+            "const put = CanvasRenderingContext2D.prototype.putImageData; let puts = 0;"
+            "CanvasRenderingContext2D.prototype.putImageData = function(...args) {"
+            "  if (++puts > 5) throw new Error('the canvas refused the picture');"
+            "  return put.apply(this, args); };",
+            "quillow: the canvas refused the picture" }),
+    [](const auto& testCase) { return std::string(testCase.param.Name); });
+
+} // namespace

@@ -1,0 +1,264 @@
+#include "Chromium.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+extern char** environ;
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// A descriptor moved above the ones the browser is given, and closed in any
+// program this process starts later.
+int Lifted(int descriptor)
+{
+    const int lifted = fcntl(descriptor, F_DUPFD_CLOEXEC, 10);
+    close(descriptor);
+    return lifted;
+}
+
+} // namespace
+
+std::string Chromium::Program()
+{
+    const char* program = std::getenv("CHROMIUM");
+    return program && *program ? program : "chromium";
+}
+
+Chromium::Chromium(const Options& options)
+{
+    // A browser that went away must show as an error reply, not kill the test.
+    signal(SIGPIPE, SIG_IGN);
+
+    std::string profile = (std::filesystem::temp_directory_path() / "quillow-chromium-XXXXXX").string();
+    if (!mkdtemp(profile.data()))
+        throw EDevToolsError("cannot make a profile folder for the browser");
+    m_profile = profile;
+
+    int commands[2];
+    int replies[2];
+    if (pipe(commands) != 0 || pipe(replies) != 0)
+        throw EDevToolsError("cannot make the pipes to the browser");
+    const int childCommands = Lifted(commands[0]);
+    m_commands = Lifted(commands[1]);
+    m_replies = Lifted(replies[0]);
+    const int childReplies = Lifted(replies[1]);
+
+    std::vector<std::string> arguments { Program(), "--headless=new", "--remote-debugging-pipe", "--no-first-run",
+        "--no-default-browser-check", "--disable-background-networking", "--disable-gpu",
+        "--force-color-profile=srgb", "--user-data-dir=" + m_profile,
+        "--window-size=" + std::to_string(options.WindowWidth) + "," + std::to_string(options.WindowHeight) };
+    // Chromium's sandbox refuses to run as root.
+    if (geteuid() == 0)
+        arguments.insert(arguments.begin() + 1, "--no-sandbox");
+    arguments.push_back("about:blank");
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, childCommands, 3);
+    posix_spawn_file_actions_adddup2(&actions, childReplies, 4);
+    // The browser's chatter about D-Bus and the like is of no use to a test.
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(childCommands);
+    close(childReplies);
+    if (failed) {
+        close(m_commands);
+        close(m_replies);
+        std::filesystem::remove_all(m_profile);
+        throw EDevToolsError("cannot start " + Program());
+    }
+    m_pid = pid;
+    m_reader = std::thread([this] { Read(); });
+}
+
+Chromium::~Chromium()
+{
+    try {
+        Call("Browser.close", nlohmann::json::object(), {}, 2s);
+    } catch (const EDevToolsError&) {
+        // It may have gone already; it is killed below if not.
+    }
+    const auto until = std::chrono::steady_clock::now() + 5s;
+    int status = 0;
+    while (waitpid(m_pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > until) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(5ms);
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        m_closed = true;
+    }
+    m_reader.join();
+    close(m_commands);
+    close(m_replies);
+    std::error_code ignored;
+    std::filesystem::remove_all(m_profile, ignored);
+}
+
+void Chromium::Read()
+{
+    std::string pending;
+    char buffer[65536];
+    for (;;) {
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_closed)
+                return;
+        }
+        pollfd ready { m_replies, POLLIN, 0 };
+        if (poll(&ready, 1, 50) <= 0)
+            continue;
+        const ssize_t length = read(m_replies, buffer, sizeof buffer);
+        if (length <= 0) {
+            if (length < 0 && errno == EINTR)
+                continue;
+            std::lock_guard lock(m_mutex);
+            m_closed = true;
+            m_arrived.notify_all();
+            return;
+        }
+        pending.append(buffer, std::size_t(length));
+        std::size_t end;
+        while ((end = pending.find('\0')) != std::string::npos) {
+            nlohmann::json message = nlohmann::json::parse(pending.substr(0, end), nullptr, false);
+            pending.erase(0, end + 1);
+            if (message.is_discarded())
+                continue;
+            std::lock_guard lock(m_mutex);
+            if (message.contains("id")) {
+                // The id first: the right side of an assignment is evaluated before the left.
+                const int64_t id = message["id"].get<int64_t>();
+                m_results[id] = std::move(message);
+            } else {
+                m_events.push_back(std::move(message));
+            }
+            m_arrived.notify_all();
+        }
+    }
+}
+
+nlohmann::json Chromium::Call(const std::string& method, const nlohmann::json& params, const std::string& sessionId,
+    std::chrono::milliseconds timeout)
+{
+    int64_t id = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_closed)
+            throw EDevToolsError("the browser has gone (" + method + ")");
+        id = m_nextId++;
+    }
+    nlohmann::json command { { "id", id }, { "method", method }, { "params", params } };
+    if (!sessionId.empty())
+        command["sessionId"] = sessionId;
+    const std::string text = command.dump() + '\0';
+    for (std::size_t written = 0; written < text.size();) {
+        const ssize_t length = write(m_commands, text.data() + written, text.size() - written);
+        if (length < 0 && errno == EINTR)
+            continue;
+        if (length <= 0)
+            throw EDevToolsError("the browser has gone (" + method + ")");
+        written += std::size_t(length);
+    }
+
+    std::unique_lock lock(m_mutex);
+    if (!m_arrived.wait_for(lock, timeout, [&] { return m_results.count(id) > 0 || m_closed; }))
+        throw EDevToolsError("no reply to " + method);
+    const auto found = m_results.find(id);
+    if (found == m_results.end())
+        throw EDevToolsError("the browser has gone (" + method + ")");
+    nlohmann::json reply = std::move(found->second);
+    m_results.erase(found);
+    if (reply.contains("error"))
+        throw EDevToolsError(method + ": " + reply["error"].value("message", reply["error"].dump()));
+    return reply.value("result", nlohmann::json::object());
+}
+
+std::optional<nlohmann::json> Chromium::WaitForEvent(const std::string& method, const std::string& sessionId,
+    std::chrono::milliseconds timeout)
+{
+    std::unique_lock lock(m_mutex);
+    std::optional<nlohmann::json> found;
+    m_arrived.wait_for(lock, timeout, [&] {
+        for (auto event = m_events.begin(); event != m_events.end(); ++event) {
+            if (event->value("method", "") == method && event->value("sessionId", "") == sessionId) {
+                found = std::move(*event);
+                m_events.erase(event);
+                return true;
+            }
+        }
+        return m_closed;
+    });
+    return found;
+}
+
+void Chromium::ClearEvents()
+{
+    std::lock_guard lock(m_mutex);
+    m_events.clear();
+}
+
+Tab::Tab(Chromium& browser)
+    : m_browser(browser)
+{
+    m_target = m_browser.Call("Target.createTarget", { { "url", "about:blank" } })["targetId"].get<std::string>();
+    m_session = m_browser.Call("Target.attachToTarget", { { "targetId", m_target }, { "flatten", true } })["sessionId"]
+                    .get<std::string>();
+    Call("Page.enable");
+    Call("Runtime.enable");
+}
+
+void Tab::Navigate(const std::string& url)
+{
+    m_browser.ClearEvents();
+    const nlohmann::json result = Call("Page.navigate", { { "url", url } });
+    if (result.contains("errorText"))
+        throw EDevToolsError("cannot load " + url + ": " + result["errorText"].get<std::string>());
+    if (!m_browser.WaitForEvent("Page.loadEventFired", m_session, 20s))
+        throw EDevToolsError("the page at " + url + " never finished loading");
+}
+
+nlohmann::json Tab::Evaluate(const std::string& expression)
+{
+    const nlohmann::json result = Call("Runtime.evaluate",
+        { { "expression", expression }, { "returnByValue", true }, { "awaitPromise", true } });
+    if (result.contains("exceptionDetails")) {
+        const nlohmann::json& details = result["exceptionDetails"];
+        std::string text = details.value("text", "an exception");
+        if (details.contains("exception") && details["exception"].contains("description"))
+            text = details["exception"]["description"].get<std::string>();
+        throw EDevToolsError("the page's script failed: " + text);
+    }
+    return result["result"].value("value", nlohmann::json());
+}
+
+void Tab::AddScriptBeforeLoad(const std::string& source)
+{
+    Call("Page.addScriptToEvaluateOnNewDocument", { { "source", source } });
+}
+
+void Tab::Activate()
+{
+    m_browser.Call("Target.activateTarget", { { "targetId", m_target } });
+}

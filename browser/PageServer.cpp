@@ -1,0 +1,101 @@
+#include "PageServer.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+PageServer::PageServer(std::filesystem::path folder)
+    : m_folder(std::move(folder))
+{
+    m_listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    socklen_t length = sizeof address;
+    if (m_listener < 0 || bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
+        || listen(m_listener, 16) != 0 || getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        throw std::runtime_error("the page server cannot listen on 127.0.0.1");
+    m_port = ntohs(address.sin_port);
+    m_thread = std::thread([this] { Serve(); });
+}
+
+PageServer::~PageServer()
+{
+    m_stopping = true;
+    m_thread.join();
+    close(m_listener);
+}
+
+std::string PageServer::Url(const std::string& file) const
+{
+    return "http://127.0.0.1:" + std::to_string(m_port) + "/" + file;
+}
+
+void PageServer::Serve()
+{
+    while (!m_stopping) {
+        pollfd ready { m_listener, POLLIN, 0 };
+        if (poll(&ready, 1, 50) <= 0)
+            continue;
+        const int connection = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+        if (connection >= 0) {
+            Answer(connection);
+            close(connection);
+        }
+    }
+}
+
+void PageServer::Answer(int connection)
+{
+    // The request line and headers; a GET has no body.
+    std::string request;
+    char buffer[4096];
+    while (request.find("\r\n\r\n") == std::string::npos && request.size() < 65536) {
+        pollfd ready { connection, POLLIN, 0 };
+        if (poll(&ready, 1, 2000) <= 0)
+            return;
+        const ssize_t length = recv(connection, buffer, sizeof buffer, 0);
+        if (length <= 0)
+            return;
+        request.append(buffer, std::size_t(length));
+    }
+    std::istringstream line(request.substr(0, request.find("\r\n")));
+    std::string method, target;
+    line >> method >> target;
+    const std::string name = target.substr(1, target.find('?') == std::string::npos ? std::string::npos : target.find('?') - 1);
+
+    std::string status = "200 OK";
+    std::string type = "text/html; charset=utf-8";
+    std::string body;
+    const std::filesystem::path file = m_folder / name;
+    std::ifstream stream(file, std::ios::binary);
+    if (method != "GET" || name.empty() || name.find("..") != std::string::npos || !stream) {
+        status = "404 Not Found";
+        type = "text/plain";
+        body = "not found\n";
+    } else {
+        body.assign(std::istreambuf_iterator<char>(stream), {});
+        if (file.extension() != ".html")
+            type = "application/octet-stream";
+    }
+    const std::string answer = "HTTP/1.1 " + status + "\r\nContent-Type: " + type + "\r\nContent-Length: "
+        + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+    for (std::size_t sent = 0; sent < answer.size();) {
+        const ssize_t length = send(connection, answer.data() + sent, answer.size() - sent, MSG_NOSIGNAL);
+        if (length <= 0)
+            return;
+        sent += std::size_t(length);
+    }
+}
+
+std::string FileUrl(const std::filesystem::path& file)
+{
+    return "file://" + std::filesystem::absolute(file).lexically_normal().string();
+}

@@ -1,0 +1,229 @@
+#include "PageView.h"
+
+#include <array>
+#include <string_view>
+#include <thread>
+
+// stb's PNG decoder, private to this file: the game's own stb has only the
+// decoders of its sprites.
+#define STB_IMAGE_IMPLEMENTATION
+#define STB_IMAGE_STATIC
+#define STBI_ONLY_PNG
+#define STBI_NO_STDIO
+#include <stb_image.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// The canvas as a PNG: a few kilobytes cross the protocol much faster than a
+// megabyte of raw pixels would, and PNG loses nothing.
+constexpr const char* GrabScript = R"(
+(() => {
+    const canvas = document.getElementById("canvas");
+    if (!canvas || !document.contains(canvas)) return null;
+    return canvas.toDataURL("image/png");
+})()
+)";
+
+std::vector<uint8_t> DecodeBase64(std::string_view text)
+{
+    static const std::array<int8_t, 256> values = [] {
+        std::array<int8_t, 256> table {};
+        table.fill(-1);
+        const std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        for (std::size_t i = 0; i < alphabet.size(); ++i)
+            table[uint8_t(alphabet[i])] = int8_t(i);
+        return table;
+    }();
+    std::vector<uint8_t> bytes;
+    bytes.reserve(text.size() / 4 * 3);
+    uint32_t bits = 0;
+    int count = 0;
+    for (const char c : text) {
+        const int8_t value = values[uint8_t(c)];
+        if (value < 0)
+            continue;
+        bits = bits << 6 | uint32_t(value);
+        count += 6;
+        if (count >= 8) {
+            count -= 8;
+            bytes.push_back(uint8_t(bits >> count));
+        }
+    }
+    return bytes;
+}
+
+// More ticks than a game without input, or with a few hops, can last.
+constexpr int LongestGame = 200;
+
+bool SameScript(const Script& a, const Script& b)
+{
+    return a.HopBefore == b.HopBefore && a.Openings == b.Openings && a.Area.Width == b.Area.Width
+        && a.Area.Height == b.Area.Height && a.ResizedBefore == b.ResizedBefore;
+}
+
+int Buttons(const std::string& button)
+{
+    if (button == "left")
+        return 1;
+    if (button == "right")
+        return 2;
+    if (button == "middle")
+        return 4;
+    if (button == "back")
+        return 8;
+    return 16;
+}
+
+} // namespace
+
+Bitmap PageView::Grab()
+{
+    const nlohmann::json grabbed = m_tab.Evaluate(GrabScript);
+    if (!grabbed.is_string())
+        return {};
+    return DecodePng(grabbed.get<std::string>());
+}
+
+Bitmap DecodePng(std::string_view dataUrl)
+{
+    const std::size_t comma = dataUrl.find(',');
+    const std::vector<uint8_t> png = DecodeBase64(dataUrl.substr(comma == std::string_view::npos ? 0 : comma + 1));
+    int width = 0;
+    int height = 0;
+    int channels = 0;
+    stbi_uc* rgb = stbi_load_from_memory(png.data(), int(png.size()), &width, &height, &channels, 3);
+    if (!rgb)
+        return {};
+    Bitmap picture { width, height, std::vector<uint32_t>(std::size_t(width) * std::size_t(height)) };
+    for (std::size_t i = 0; i < picture.Pixels.size(); ++i)
+        picture.Pixels[i] = uint32_t(rgb[3 * i]) << 16 | uint32_t(rgb[3 * i + 1]) << 8 | rgb[3 * i + 2];
+    stbi_image_free(rgb);
+    return picture;
+}
+
+std::pair<double, double> PageView::CanvasOrigin()
+{
+    const nlohmann::json origin = m_tab.Evaluate(
+        "(() => { const r = document.getElementById('canvas').getBoundingClientRect(); return [r.left, r.top]; })()");
+    return { origin[0].get<double>(), origin[1].get<double>() };
+}
+
+void PageView::TapKey(const KeySpec& key, int modifiers)
+{
+    const bool types = *key.Text != '\0';
+    nlohmann::json press { { "type", types ? "keyDown" : "rawKeyDown" }, { "key", key.Key }, { "code", key.Code },
+        { "windowsVirtualKeyCode", key.KeyCode }, { "nativeVirtualKeyCode", key.KeyCode },
+        { "modifiers", modifiers } };
+    if (types)
+        press["text"] = key.Text;
+    m_tab.Call("Input.dispatchKeyEvent", press);
+    m_tab.Call("Input.dispatchKeyEvent",
+        { { "type", "keyUp" }, { "key", key.Key }, { "code", key.Code }, { "windowsVirtualKeyCode", key.KeyCode },
+            { "nativeVirtualKeyCode", key.KeyCode }, { "modifiers", modifiers } });
+}
+
+void PageView::HoldKey(const KeySpec& key, int repeats, int everyMs)
+{
+    for (int i = 0; i <= repeats; ++i) {
+        nlohmann::json press { { "type", "keyDown" }, { "key", key.Key }, { "code", key.Code },
+            { "windowsVirtualKeyCode", key.KeyCode }, { "nativeVirtualKeyCode", key.KeyCode }, { "text", key.Text },
+            { "autoRepeat", i > 0 } };
+        m_tab.Call("Input.dispatchKeyEvent", press);
+        std::this_thread::sleep_for(std::chrono::milliseconds(everyMs));
+    }
+    m_tab.Call("Input.dispatchKeyEvent",
+        { { "type", "keyUp" }, { "key", key.Key }, { "code", key.Code }, { "windowsVirtualKeyCode", key.KeyCode } });
+}
+
+void PageView::PressAt(int32_t x, int32_t y, const std::string& button, bool pen)
+{
+    const auto [left, top] = CanvasOrigin();
+    nlohmann::json event { { "x", left + x + 0.5 }, { "y", top + y + 0.5 }, { "button", "none" }, { "buttons", 0 },
+        { "pointerType", pen ? "pen" : "mouse" } };
+    event["type"] = "mouseMoved";
+    m_tab.Call("Input.dispatchMouseEvent", event);
+    event["type"] = "mousePressed";
+    event["button"] = button;
+    event["buttons"] = Buttons(button);
+    event["clickCount"] = 1;
+    m_tab.Call("Input.dispatchMouseEvent", event);
+    event["type"] = "mouseReleased";
+    event["buttons"] = 0;
+    m_tab.Call("Input.dispatchMouseEvent", event);
+}
+
+void PageView::TouchAt(int32_t x, int32_t y)
+{
+    const auto [left, top] = CanvasOrigin();
+    m_tab.Call("Input.dispatchTouchEvent",
+        { { "type", "touchStart" }, { "touchPoints", { { { "x", left + x + 0.5 }, { "y", top + y + 0.5 } } } } });
+    m_tab.Call("Input.dispatchTouchEvent", { { "type", "touchEnd" }, { "touchPoints", nlohmann::json::array() } });
+}
+
+std::optional<Bitmap> PageView::WaitForFrozenFrame(std::chrono::milliseconds timeout)
+{
+    Bitmap last = Grab();
+    auto sameSince = std::chrono::steady_clock::now();
+    const auto until = sameSince + timeout;
+    while (std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(20ms);
+        Bitmap now = Grab();
+        if (now.Pixels != last.Pixels || now.Width != last.Width) {
+            last = std::move(now);
+            sameSince = std::chrono::steady_clock::now();
+        } else if (std::chrono::steady_clock::now() - sameSince > 700ms) {
+            return last;
+        }
+    }
+    return std::nullopt;
+}
+
+int PageView::TickShown(const Bitmap& picture, const Script& script, int from, int to)
+{
+    for (int tick = from; tick <= to; ++tick) {
+        const Outcome& outcome = Prediction(script, tick);
+        if (picture.Width == outcome.Frame.Width && picture.Pixels == outcome.Frame.Pixels)
+            return tick;
+        if (outcome.Stopped)
+            break;
+    }
+    return -1;
+}
+
+int PageView::WaitForTick(const Script& script, int from, std::chrono::milliseconds timeout)
+{
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < until) {
+        // A busy machine may show a later tick by the time it looks.
+        const int tick = TickShown(Grab(), script, 0, from + 40);
+        if (tick >= from)
+            return tick;
+        std::this_thread::sleep_for(5ms);
+    }
+    return -1;
+}
+
+std::optional<Outcome> PageView::MatchEnd(const Bitmap& picture, std::vector<Script> candidates)
+{
+    for (Script& script : candidates) {
+        for (int32_t opening = 0; opening < 100; ++opening) {
+            script.Openings = { opening };
+            Outcome outcome = Predict(script, LongestGame);
+            if (outcome.Stopped && outcome.Frame.Width == picture.Width && outcome.Frame.Pixels == picture.Pixels)
+                return outcome;
+        }
+    }
+    return std::nullopt;
+}
+
+const Outcome& PageView::Prediction(const Script& script, int ticks)
+{
+    for (auto& [key, ticksRun, outcome] : m_predictions) {
+        if (ticksRun == ticks && SameScript(key, script))
+            return outcome;
+    }
+    m_predictions.push_back({ script, ticks, Predict(script, ticks) });
+    return std::get<2>(m_predictions.back());
+}
