@@ -131,7 +131,7 @@ new Promise((resolve, reject) => {
         const bytes = context.getImageData(0, 0, image.width, image.height).data;
         const pixels = [];
         for (let i = 0; i < bytes.length; i += 4)
-            pixels.push((bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2]);
+            pixels.push(((bytes[i + 3] << 24) | (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2]) >>> 0);
         resolve([image.width, image.height, pixels]);
     };
     image.onerror = () => reject(new Error("the icon does not load"));
@@ -164,10 +164,23 @@ TEST_F(WebPage, ThePageOpensWithItsTitleIconSizeFocusAndFirstFrame)
     const nlohmann::json icon = Evaluate(IconScript);
     ASSERT_TRUE(icon.is_array()) << "the page has no icon";
     PictureLoader loader;
-    const Bitmap& bird = loader.Load(Form1Layout.Icon)->Pixels();
+    const Bitmap bird = loader.Load(Form1Layout.Icon)->PixelsWithAlpha();
     EXPECT_EQ(icon[0], bird.Width);
     EXPECT_EQ(icon[1], bird.Height);
-    EXPECT_EQ(icon[2].get<std::vector<uint32_t>>(), bird.Pixels) << "the icon is not the bird";
+    // The icon's words are 0xAARRGGBB. A canvas keeps its colours multiplied
+    // by their alpha, so a partly transparent pixel may come back a little off.
+    const auto shown = icon[2].get<std::vector<uint32_t>>();
+    ASSERT_EQ(shown.size(), bird.Pixels.size());
+    int wrong = 0;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        const uint32_t alpha = bird.Pixels[i] >> 24;
+        const int tolerance = alpha == 0 ? 255 : int(255 / alpha) + 1;
+        bool same = (shown[i] >> 24) == alpha;
+        for (int shift = 0; shift < 24 && same; shift += 8)
+            same = std::abs(int(shown[i] >> shift & 0xFF) - int(bird.Pixels[i] >> shift & 0xFF)) <= tolerance;
+        wrong += same ? 0 : 1;
+    }
+    EXPECT_EQ(wrong, 0) << "the icon is not the bird";
 }
 
 TEST_F(WebPage, WithNoInputThePictureFreezesAfterTickTwenty)

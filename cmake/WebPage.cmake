@@ -8,16 +8,14 @@ function(quillow_web_page target)
     target_link_options(${target} PRIVATE
         --shell-file ${shell}
         # The backend's wait suspends the program until the next page event.
-        # Only the functions on the way down to it are instrumented, since
-        # instrumenting every indirect call would add two thirds to the
-        # program's size: the event loop, which calls the backend through its
-        # vtable, and the helper through which main() calls Run() inside its
-        # try block (emscripten names it after the signature, void of one
-        # pointer). The browser tests fail at once if the list misses one.
+        # Only the functions on the way down to it are instrumented (with all
+        # of them the page would be a third larger): main(), the event loop,
+        # and the backend's wait. main() calls Run() inside a try block,
+        # which emscripten does through helpers named invoke_ and a signature.
+        # The browser tests fail at once if the list misses one.
         -sASYNCIFY=1
-        -sASYNCIFY_IGNORE_INDIRECT=1
-        "-sASYNCIFY_ADD=[\"TApplication::*\"]"
-        "-sASYNCIFY_IMPORTS=[\"invoke_vi\"]"
+        "-sASYNCIFY_ONLY=[\"main\",\"TApplication::*\",\"*WebBackend::WaitEvent*\"]"
+        "-sASYNCIFY_IMPORTS=[\"invoke_*\"]"
         -sASYNCIFY_STACK_SIZE=16384
         -sSINGLE_FILE=1
         # Emscripten's HTML minifier crashes on its own output at -O1 and up.
@@ -27,5 +25,13 @@ function(quillow_web_page target)
         -sALLOW_MEMORY_GROWTH=1
         # The program reads no file: its sprites are compiled in.
         -sFILESYSTEM=0
-        -sINCOMING_MODULE_JS_API=[print,printErr,onAbort,canvas])
+        # What the page does not use, left out for size: a general-purpose
+        # allocator (a small one serves a program that allocates at start-up),
+        # longjmp, errno's texts, eval.
+        -sMALLOC=emmalloc
+        -sSUPPORT_LONGJMP=0
+        -sSUPPORT_ERRNO=0
+        -sDYNAMIC_EXECUTION=0
+        -sTEXTDECODER=2
+        -sINCOMING_MODULE_JS_API=[print,printErr,onAbort])
 endfunction()

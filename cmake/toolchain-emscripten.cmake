@@ -22,9 +22,10 @@ list(APPEND CMAKE_FIND_ROOT_PATH /usr)
 set(CMAKE_CXX_FLAGS_INIT "-fexceptions")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-fexceptions")
 
-# The page is downloaded, so the web preset builds for size (MinSizeRel); the
-# link step optimises the WebAssembly for size too.
-set(CMAKE_EXE_LINKER_FLAGS_MINSIZEREL_INIT "-Os")
+# The page is downloaded, so the web preset builds for size (MinSizeRel): -Oz,
+# and link-time optimisation, which drops a tenth of the program.
+set(CMAKE_CXX_FLAGS_MINSIZEREL_INIT "-Oz -DNDEBUG -flto")
+set(CMAKE_EXE_LINKER_FLAGS_MINSIZEREL_INIT "-Oz -flto")
 
 # node runs the unit tests. Its own fetch cannot load a .wasm from a file path,
 # so it is switched off and the loader reads the file instead.
