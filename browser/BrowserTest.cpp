@@ -326,9 +326,11 @@ TEST_P(WebPress, HopsOrNotAsTheBoxUnderThePointerSays)
     const auto until = std::chrono::steady_clock::now() + 20s;
     while (!hopped && std::chrono::steady_clock::now() < until) {
         const Bitmap picture = View->Grab();
+        // A hop may end the game early: past its end, a prediction shows the end.
         for (const Script& history : histories)
-            if (!hopped && View->TickShown(picture, history, shown + 5, shown + 40) >= 0)
-                hopped = !history.HopBefore.empty();
+            for (int tick = shown + 5; tick <= shown + 40 && !hopped; ++tick)
+                if (picture.Pixels == View->Prediction(history, tick).Frame.Pixels)
+                    hopped = !history.HopBefore.empty();
         std::this_thread::sleep_for(5ms);
     }
     ASSERT_TRUE(hopped) << "the canvas showed no world the rules allow";

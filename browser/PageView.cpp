@@ -54,15 +54,6 @@ std::vector<uint8_t> DecodeBase64(std::string_view text)
     return bytes;
 }
 
-// More ticks than a game without input, or with a few hops, can last.
-constexpr int LongestGame = 200;
-
-bool SameScript(const Script& a, const Script& b)
-{
-    return a.HopBefore == b.HopBefore && a.Openings == b.Openings && a.Area.Width == b.Area.Width
-        && a.Area.Height == b.Area.Height && a.ResizedBefore == b.ResizedBefore;
-}
-
 int Buttons(const std::string& button)
 {
     if (button == "left")
@@ -160,70 +151,4 @@ void PageView::TouchAt(int32_t x, int32_t y)
     m_tab.Call("Input.dispatchTouchEvent",
         { { "type", "touchStart" }, { "touchPoints", { { { "x", left + x + 0.5 }, { "y", top + y + 0.5 } } } } });
     m_tab.Call("Input.dispatchTouchEvent", { { "type", "touchEnd" }, { "touchPoints", nlohmann::json::array() } });
-}
-
-std::optional<Bitmap> PageView::WaitForFrozenFrame(std::chrono::milliseconds timeout)
-{
-    Bitmap last = Grab();
-    auto sameSince = std::chrono::steady_clock::now();
-    const auto until = sameSince + timeout;
-    while (std::chrono::steady_clock::now() < until) {
-        std::this_thread::sleep_for(20ms);
-        Bitmap now = Grab();
-        if (now.Pixels != last.Pixels || now.Width != last.Width) {
-            last = std::move(now);
-            sameSince = std::chrono::steady_clock::now();
-        } else if (std::chrono::steady_clock::now() - sameSince > 700ms) {
-            return last;
-        }
-    }
-    return std::nullopt;
-}
-
-int PageView::TickShown(const Bitmap& picture, const Script& script, int from, int to)
-{
-    for (int tick = from; tick <= to; ++tick) {
-        const Outcome& outcome = Prediction(script, tick);
-        if (picture.Width == outcome.Frame.Width && picture.Pixels == outcome.Frame.Pixels)
-            return tick;
-        if (outcome.Stopped)
-            break;
-    }
-    return -1;
-}
-
-int PageView::WaitForTick(const Script& script, int from, std::chrono::milliseconds timeout)
-{
-    const auto until = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < until) {
-        // A busy machine may show a later tick by the time it looks.
-        const int tick = TickShown(Grab(), script, 0, from + 40);
-        if (tick >= from)
-            return tick;
-        std::this_thread::sleep_for(5ms);
-    }
-    return -1;
-}
-
-std::optional<Outcome> PageView::MatchEnd(const Bitmap& picture, std::vector<Script> candidates)
-{
-    for (Script& script : candidates) {
-        for (int32_t opening = 0; opening < 100; ++opening) {
-            script.Openings = { opening };
-            Outcome outcome = Predict(script, LongestGame);
-            if (outcome.Stopped && outcome.Frame.Width == picture.Width && outcome.Frame.Pixels == picture.Pixels)
-                return outcome;
-        }
-    }
-    return std::nullopt;
-}
-
-const Outcome& PageView::Prediction(const Script& script, int ticks)
-{
-    for (auto& [key, ticksRun, outcome] : m_predictions) {
-        if (ticksRun == ticks && SameScript(key, script))
-            return outcome;
-    }
-    m_predictions.push_back({ script, ticks, Predict(script, ticks) });
-    return std::get<2>(m_predictions.back());
 }

@@ -3,19 +3,16 @@
 // The game's page in a Chromium tab as a player meets it: input through the
 // DevTools protocol's Input domain (trusted events, as from a keyboard, mouse
 // or touch screen) and the pixels read back from the canvas, beside what the
-// rules predict for them.
+// rules predict for them (see PredictedView.h).
 
 #include "Chromium.h"
 
 #include <Graphics.h>
-#include <Prediction.h>
+#include <PredictedView.h>
 
-#include <chrono>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <tuple>
-#include <vector>
+#include <utility>
 
 // DevTools' modifier bits.
 enum KeyModifier : int { ModifierAlt = 1, ModifierCtrl = 2, ModifierMeta = 4, ModifierShift = 8 };
@@ -31,7 +28,7 @@ struct KeySpec {
 // empty when it does not decode.
 Bitmap DecodePng(std::string_view dataUrl);
 
-class PageView {
+class PageView : public PredictedView {
 public:
     explicit PageView(Tab& tab)
         : m_tab(tab)
@@ -39,7 +36,7 @@ public:
     }
 
     // What the canvas holds now, in frame format; empty when the page has no canvas.
-    Bitmap Grab();
+    Bitmap Grab() override;
     // Where the canvas's client area starts in the viewport, in CSS pixels.
     std::pair<double, double> CanvasOrigin();
 
@@ -51,23 +48,10 @@ public:
     void PressAt(int32_t x, int32_t y, const std::string& button, bool pen = false);
     void TouchAt(int32_t x, int32_t y);
 
-    // The canvas at rest: the same picture for longer than several ticks.
-    std::optional<Bitmap> WaitForFrozenFrame(std::chrono::milliseconds timeout = std::chrono::seconds(30));
-    // Waits until the canvas shows the script's game at a tick of at least
-    // `from`; returns that tick, or -1 after the timeout.
-    int WaitForTick(const Script& script, int from, std::chrono::milliseconds timeout = std::chrono::seconds(20));
-    // The tick from `from` to `to` of the script's game that the picture shows, or -1.
-    int TickShown(const Bitmap& picture, const Script& script, int from, int to);
-    // The one script among those given (with any opening for pair 1) whose end the picture shows.
-    std::optional<Outcome> MatchEnd(const Bitmap& picture, std::vector<Script> candidates);
-    // The script's game after `ticks` ticks, kept, since polling asks for the same ones often.
-    const Outcome& Prediction(const Script& script, int ticks);
-
     Tab& Page() { return m_tab; }
 
 private:
     Tab& m_tab;
-    std::vector<std::tuple<Script, int, Outcome>> m_predictions;
 };
 
 namespace Keys {

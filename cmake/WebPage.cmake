@@ -9,12 +9,13 @@ function(quillow_web_page target)
         --shell-file ${shell}
         # The backend's wait suspends the program until the next page event.
         # Only the functions on the way down to it are instrumented (with all
-        # of them the page would be a third larger): main(), the event loop,
-        # and the backend's wait. main() calls Run() inside a try block,
-        # which emscripten does through helpers named invoke_ and a signature.
+        # of them the page would be a fifth larger): main(), the event loop,
+        # and the backend's wait. main() calls Run() inside a try block, which
+        # emscripten does through JavaScript helpers named invoke_ and a
+        # signature, which call back in through dynCall_ and the signature.
         # The browser tests fail at once if the list misses one.
         -sASYNCIFY=1
-        "-sASYNCIFY_ONLY=[\"main\",\"TApplication::*\",\"*WebBackend::WaitEvent*\"]"
+        "-sASYNCIFY_ONLY=[\"main\",\"dynCall_*\",\"TApplication::*\",\"*WebBackend::WaitEvent*\"]"
         "-sASYNCIFY_IMPORTS=[\"invoke_*\"]"
         -sASYNCIFY_STACK_SIZE=16384
         -sSINGLE_FILE=1

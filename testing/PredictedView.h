@@ -1,0 +1,43 @@
+#pragma once
+
+// A picture of the running game, wherever it is shown (a window on an X
+// server, a canvas in a browser), beside what the rules predict for it: the
+// waits and matches the end-to-end tests make on what a player sees.
+
+#include "Prediction.h"
+
+#include <chrono>
+#include <optional>
+#include <tuple>
+#include <vector>
+
+class PredictedView {
+public:
+    virtual ~PredictedView() = default;
+
+    // The picture as it is shown now.
+    virtual Bitmap Grab() = 0;
+
+    // The picture at rest: the same for longer than several ticks. Nothing
+    // when it never came to rest within the timeout.
+    std::optional<Bitmap> WaitForFrozenFrame(std::chrono::milliseconds timeout = std::chrono::seconds(30));
+
+    // The tick from `from` to `to` of the script's game that the picture
+    // shows, or -1.
+    int TickShown(const Bitmap& picture, const Script& script, int from, int to);
+
+    // Waits until the picture shows the script's game at a tick of at least
+    // `from`; returns that tick, or -1 after the timeout.
+    int WaitForTick(const Script& script, int from, std::chrono::milliseconds timeout = std::chrono::seconds(20));
+
+    // The one script among those given (with any opening for pair 1) whose
+    // end the picture shows.
+    std::optional<Outcome> MatchEnd(const Bitmap& picture, std::vector<Script> candidates);
+
+    // The script's game after `ticks` ticks. Predictions are cheap but not
+    // free, and polling asks for the same ones often, so they are kept.
+    const Outcome& Prediction(const Script& script, int ticks);
+
+private:
+    std::vector<std::tuple<Script, int, Outcome>> m_predictions;
+};
