@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -45,6 +46,7 @@ public:
     }
     FrameView Frame() override { return m_inner->Frame(); }
     void Present(std::span<const Rect> areas) override { m_inner->Present(areas); }
+    void SetLoopTurn(LoopTurn turn) override { m_inner->SetLoopTurn(std::move(turn)); }
 
     int64_t LastDeadlineNs { 0 };
 

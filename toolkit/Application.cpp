@@ -21,6 +21,7 @@ void TApplication::Initialize(const PlatformOptions& options)
 void TApplication::Initialize(std::unique_ptr<Backend> backend)
 {
     m_backend = std::move(backend);
+    m_backend->SetLoopTurn([this](std::span<const PlatformEvent> events) { return RunTurn(events); });
 }
 
 void TApplication::Adopt(std::unique_ptr<TForm> form)
@@ -28,9 +29,6 @@ void TApplication::Adopt(std::unique_ptr<TForm> form)
     m_mainForm = std::move(form);
     TForm& mainForm = *m_mainForm;
 
-    // Timers loaded enabled start counting now, so the first event comes one
-    // interval after the form was created, and always after OnCreate.
-    UpdateTimers(m_backend->NowNs());
     if (mainForm.OnCreate)
         mainForm.OnCreate(&mainForm);
 
@@ -39,6 +37,12 @@ void TApplication::Adopt(std::unique_ptr<TForm> form)
         mainForm.ClientHeight, icon ? icon->PixelsWithAlpha() : Bitmap {} });
     m_fullRepaint = true;
     Repaint();
+
+    // Timers start counting once the first frame is shown, so the first
+    // event comes one interval after the player first sees the form, however
+    // long the platform took to open the window (under Wine, most of an
+    // interval), and always after OnCreate.
+    UpdateTimers(m_backend->NowNs());
 }
 
 void TApplication::Run()
@@ -64,6 +68,25 @@ bool TApplication::HandleMessage()
     FireDueTimers(now);
     Repaint();
     return true;
+}
+
+std::optional<int64_t> TApplication::RunTurn(std::span<const PlatformEvent> events)
+{
+    // What HandleMessage does after its wait, for the events the platform
+    // gathered while it held the loop.
+    if (!m_mainForm)
+        return std::nullopt;
+    for (const PlatformEvent& event : events)
+        Dispatch(event);
+    if (m_terminated)
+        return std::nullopt;
+    const int64_t now = m_backend->NowNs();
+    UpdateTimers(now);
+    FireDueTimers(now);
+    Repaint();
+    // A handler may have stopped a timer or started one.
+    UpdateTimers(now);
+    return NextDeadline();
 }
 
 void TApplication::Dispatch(const PlatformEvent& event)

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 class TApplication {
@@ -45,6 +46,7 @@ public:
 private:
     void Adopt(std::unique_ptr<TForm> form);
     void Dispatch(const PlatformEvent& event);
+    std::optional<int64_t> RunTurn(std::span<const PlatformEvent> events);
     void UpdateTimers(int64_t nowNs);
     void FireDueTimers(int64_t nowNs);
     std::optional<int64_t> NextDeadline() const;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 namespace {
@@ -111,6 +112,27 @@ TEST_F(EventLoop, TheTimerFiresOnAGridOfWholeIntervalsFromCreation)
     EXPECT_EQ(Log.TimerAtNs, (std::vector<int64_t> { 5100 * Ms, 5200 * Ms, 5300 * Ms, 5400 * Ms, 5500 * Ms }));
 }
 
+TEST(EventLoopStart, TheFirstTickComesAnIntervalAfterTheFirstFrameHoweverLongTheWindowTookToOpen)
+{
+    Seen log;
+    g_seen = &log;
+    TApplication app;
+    auto backend = std::make_unique<HeadlessBackend>();
+    HeadlessBackend& clock = *backend;
+    g_backend = backend.get();
+    clock.SetOpeningMs(80);
+    app.Initialize(std::move(backend));
+    TestForm* form = nullptr;
+    app.CreateForm(form);
+    ASSERT_EQ(clock.PresentCount(), 1);
+    ASSERT_EQ(clock.NowNs(), 80 * Ms);
+    ASSERT_TRUE(app.HandleMessage());
+    ASSERT_TRUE(app.HandleMessage());
+    EXPECT_EQ(log.TimerAtNs, (std::vector<int64_t> { 180 * Ms, 280 * Ms }));
+    g_seen = nullptr;
+    g_backend = nullptr;
+}
+
 TEST_F(EventLoop, AStallGivesOneEventAndSkipsTheMissedDeadlines)
 {
     ASSERT_TRUE(App.HandleMessage()); // 5100
@@ -201,6 +223,44 @@ TEST_F(EventLoop, AResizeChangesTheClientAreaAndRepaintsAll)
     EXPECT_EQ(Backend->LastPresented(), (std::vector<Rect> { { 0, 0, 300, 120 } }));
     EXPECT_EQ(Backend->Shown().At(299, 119), 0xFFFFFFu);
     EXPECT_EQ(Backend->Shown().At(15, 15), 0u);
+}
+
+// The platform's own loop (Windows while the window is dragged) calls the
+// toolkit's turn at times of its choosing: on time, early, late after a
+// stall, and with a resize. The ticks keep the grid the normal loop keeps,
+// one per turn at most, and the resize shows before the loop ends.
+TEST_F(EventLoop, ATurnFromThePlatformsOwnLoopKeepsTheClockAndTakesAResize)
+{
+    ASSERT_TRUE(App.HandleMessage()); // 5100, then the platform takes the loop
+    std::vector<std::optional<int64_t>> next;
+    next.push_back(Backend->RunLoopTurn()); // at once: nothing due
+    Backend->AdvanceMs(100);
+    next.push_back(Backend->RunLoopTurn()); // 5200
+    Backend->AdvanceMs(99);
+    next.push_back(Backend->RunLoopTurn()); // 5299: a timer a little early gives nothing
+    Backend->AdvanceMs(3);
+    next.push_back(Backend->RunLoopTurn()); // 5302, on the grid
+    PlatformEvent resize { PlatformEvent::Kind::Resized };
+    resize.X = 300;
+    resize.Y = 120;
+    Backend->AdvanceMs(40);
+    Backend->Queue(resize);
+    next.push_back(Backend->RunLoopTurn()); // 5342: the resize, no tick
+    EXPECT_EQ(Form->ClientWidth, 300);
+    EXPECT_EQ(Backend->LastPresented(), (std::vector<Rect> { { 0, 0, 300, 120 } }));
+    EXPECT_EQ(Backend->Shown().At(299, 119), 0xFFFFFFu);
+    Backend->AdvanceMs(258);
+    next.push_back(Backend->RunLoopTurn()); // 5600: two deadlines missed, one tick
+    EXPECT_EQ(Log.TimerAtNs, (std::vector<int64_t> { 5100 * Ms, 5200 * Ms, 5302 * Ms, 5600 * Ms }));
+    EXPECT_EQ(next, (std::vector<std::optional<int64_t>> { 5200 * Ms, 5300 * Ms, 5300 * Ms, 5400 * Ms, 5400 * Ms,
+                        5700 * Ms }));
+
+    // The normal loop takes over on the same grid; a stopped timer leaves
+    // the platform's loop no deadline.
+    ASSERT_TRUE(App.HandleMessage());
+    EXPECT_EQ(Log.TimerAtNs.back(), 5700 * Ms);
+    Form->Clock->Enabled = false;
+    EXPECT_EQ(Backend->RunLoopTurn(), std::nullopt);
 }
 
 TEST_F(EventLoop, ClosingTheWindowEndsTheLoop)

@@ -9,6 +9,7 @@
 #include "Input.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -75,6 +76,18 @@ public:
 
     // Shows the given areas of the frame in the window.
     virtual void Present(std::span<const Rect> areas) = 0;
+
+    // The toolkit's half of one turn of the event loop: it handles the given
+    // events in order, runs the timers that are due and repaints, and returns
+    // the next timer deadline, if any. A platform that sometimes holds the
+    // thread in a loop of its own, from which WaitEvent cannot return (Windows
+    // while the user drags or sizes the window), calls it from inside that
+    // loop at each deadline and after each resize, so the game goes on.
+    using LoopTurn = std::function<std::optional<int64_t>(std::span<const PlatformEvent> events)>;
+
+    // Gives the backend the toolkit's turn, once, before the window opens.
+    // A backend whose platform never takes the loop away ignores it.
+    virtual void SetLoopTurn(LoopTurn turn) { (void)turn; }
 };
 
 // What the player may choose about the platform, from the command line.

@@ -6,6 +6,7 @@ void HeadlessBackend::OpenWindow(const WindowSettings& settings)
 {
     m_settings = settings;
     Resize(settings.ClientWidth, settings.ClientHeight);
+    m_nowNs += m_openingNs;
 }
 
 bool HeadlessBackend::WaitEvent(std::optional<int64_t> deadlineNs, PlatformEvent& event)
@@ -23,6 +24,17 @@ bool HeadlessBackend::WaitEvent(std::optional<int64_t> deadlineNs, PlatformEvent
     }
     event = { PlatformEvent::Kind::Quit };
     return true;
+}
+
+std::optional<int64_t> HeadlessBackend::RunLoopTurn()
+{
+    std::vector<PlatformEvent> events(m_queue.begin(), m_queue.end());
+    m_queue.clear();
+    for (const PlatformEvent& event : events) {
+        if (event.Type == PlatformEvent::Kind::Resized)
+            Resize(event.X, event.Y);
+    }
+    return m_turn ? m_turn(events) : std::nullopt;
 }
 
 void HeadlessBackend::Resize(int32_t width, int32_t height)

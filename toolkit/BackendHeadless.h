@@ -17,11 +17,19 @@ public:
     bool WaitEvent(std::optional<int64_t> deadlineNs, PlatformEvent& event) override;
     FrameView Frame() override;
     void Present(std::span<const Rect> areas) override;
+    void SetLoopTurn(LoopTurn turn) override { m_turn = std::move(turn); }
 
     // Input and time, as the test decides.
     void Queue(const PlatformEvent& event) { m_queue.push_back(event); }
     void AdvanceMs(int64_t milliseconds) { m_nowNs += milliseconds * 1'000'000; }
     void AdvanceUs(int64_t microseconds) { m_nowNs += microseconds * 1'000; }
+    // How long opening the window takes, on the clock; none unless set.
+    void SetOpeningMs(int64_t milliseconds) { m_openingNs = milliseconds * 1'000'000; }
+
+    // What a platform's own loop does between deadlines: hands the toolkit
+    // the events queued so far and lets it run its turn, without WaitEvent.
+    // Returns the next deadline the toolkit gave.
+    std::optional<int64_t> RunLoopTurn();
 
     // What the window shows: the frame as of the last Present.
     const WindowSettings& Settings() const { return m_settings; }
@@ -34,9 +42,11 @@ private:
 
     WindowSettings m_settings;
     int64_t m_nowNs { 0 };
+    int64_t m_openingNs { 0 };
     std::deque<PlatformEvent> m_queue;
     Bitmap m_frame;
     Bitmap m_shown;
     int m_presents { 0 };
     std::vector<Rect> m_lastAreas;
+    LoopTurn m_turn;
 };

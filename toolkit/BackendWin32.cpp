@@ -6,13 +6,13 @@
 // virtual-key codes Windows already uses; left, right, middle and extra mouse
 // buttons; resizing, minimising, restoring and closing; the icon from the
 // executable's resources (or else the one the settings give); a monotonic
-// clock; and a blocking wait for the next message or deadline.
+// clock; a blocking wait for the next message or deadline, on a timer as fine
+// as the platform gives; and the game's clock kept running while the user
+// drags or sizes the window.
 // Does not support: text input, mouse motion or wheel, double clicks (the
 // window class does not ask for them, so a quick second press is simply a
 // second press), or per-monitor DPI (the manifest lets Windows scale the
-// window). While the user drags or sizes the window, Windows runs a message
-// loop of its own inside DispatchMessage, so the game stands still until the
-// mouse button is released, as in most plain Win32 programs.
+// window).
 
 #include "Backend.h"
 #include "PlatformText.h"
@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#include <exception>
 #include <string>
 #include <utility>
 #include <vector>
@@ -43,6 +44,13 @@ static_assert(VirtualKey::Digit0 == '0' && VirtualKey::LetterA == 'A');
 constexpr wchar_t WindowClassName[] = L"QuillowWindow";
 // The id of the icon in quillow.rc.
 constexpr WORD IconResource = 1;
+// The window timer that stands in for the wait while Windows holds the loop.
+constexpr UINT_PTR SizeMoveTimer = 1;
+
+// Windows 10 1803 and later; older headers do not name it.
+#ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
+#define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002
+#endif
 
 // The one table from Windows' keys to ours: the same numbers, except that the
 // left and right variants of the modifiers count as the modifier itself.
@@ -140,6 +148,81 @@ HICON IconFromBitmap(const Bitmap& picture)
     DeleteObject(color);
     return icon;
 }
+
+// What the wait for the next deadline sleeps on. A wait with a timeout in
+// milliseconds ends on the system's timer tick, every 15.6 ms by default, so a
+// tick could come up to 16 ms late. A high-resolution waitable timer ends
+// within a fraction of a millisecond of its due time. Where Windows refuses
+// one (before Windows 10 1803), an ordinary waitable timer is used with the
+// system tick raised to 1 ms, only while the game's clock runs: a raised tick
+// costs the whole system power, so a frozen game gives it back.
+class DeadlineTimer {
+public:
+    DeadlineTimer()
+    {
+        m_timer = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, TIMER_ALL_ACCESS);
+        if (!m_timer) {
+            m_timer = CreateWaitableTimerExW(nullptr, nullptr, 0, TIMER_ALL_ACCESS);
+            m_needsFinePeriod = true;
+        }
+        if (!m_timer)
+            throw Win32Error("CreateWaitableTimerExW");
+    }
+
+    DeadlineTimer(const DeadlineTimer&) = delete;
+    DeadlineTimer& operator=(const DeadlineTimer&) = delete;
+
+    ~DeadlineTimer()
+    {
+        Disarm();
+        CloseHandle(m_timer);
+        if (m_winmm)
+            FreeLibrary(m_winmm);
+    }
+
+    HANDLE Handle() const { return m_timer; }
+
+    // Signals the handle after leftNs, rounded up to the timer's 100 ns.
+    void Arm(int64_t leftNs)
+    {
+        if (m_needsFinePeriod && !m_finePeriodHeld)
+            m_finePeriodHeld = SetFinePeriod(true);
+        LARGE_INTEGER due;
+        due.QuadPart = -std::max<int64_t>((leftNs + 99) / 100, 1);
+        if (!SetWaitableTimer(m_timer, &due, 0, nullptr, nullptr, FALSE))
+            throw Win32Error("SetWaitableTimer");
+    }
+
+    // No deadline: the game is frozen, and waits for messages alone.
+    void Disarm()
+    {
+        CancelWaitableTimer(m_timer);
+        if (m_finePeriodHeld)
+            m_finePeriodHeld = !SetFinePeriod(false);
+    }
+
+private:
+    // timeBeginPeriod and timeEndPeriod live in winmm.dll, loaded only on
+    // the Windows that need them, so that no other start-up pays for it.
+    bool SetFinePeriod(bool fine)
+    {
+        using PeriodFunction = UINT(WINAPI*)(UINT);
+        if (!m_winmm)
+            m_winmm = LoadLibraryW(L"winmm.dll");
+        if (!m_winmm)
+            return false;
+        const char* name = fine ? "timeBeginPeriod" : "timeEndPeriod";
+        // Through void (*)(), the one function type every other converts to
+        // without a warning.
+        auto function = reinterpret_cast<PeriodFunction>(reinterpret_cast<void (*)()>(GetProcAddress(m_winmm, name)));
+        return function && function(1) == 0;
+    }
+
+    HANDLE m_timer { nullptr };
+    bool m_needsFinePeriod { false };
+    bool m_finePeriodHeld { false };
+    HMODULE m_winmm { nullptr };
+};
 
 class Win32Backend final : public Backend {
 public:
@@ -248,22 +331,30 @@ public:
                 m_queue.pop_front();
                 return true;
             }
-            DWORD timeoutMs = INFINITE;
+            // The toolkit ran its turns while Windows held the loop: its
+            // deadline may have moved, so it must look again.
+            if (std::exchange(m_sizeMoveEnded, false))
+                return false;
+            DWORD handles = 0;
             if (deadlineNs) {
                 const int64_t leftNs = *deadlineNs - NowNs();
                 if (leftNs <= 0)
                     return false;
-                // Round up: waking a little late is harmless, waking early
-                // would mean a second wait.
-                timeoutMs = DWORD(std::min<int64_t>((leftNs + 999'999) / 1'000'000, INFINITE - 1));
+                m_deadlineTimer.Arm(leftNs);
+                handles = 1;
+            } else {
+                m_deadlineTimer.Disarm();
             }
-            // Wakes for any message, including those already in the queue that
-            // an earlier PeekMessage saw but left there.
-            if (MsgWaitForMultipleObjectsEx(0, nullptr, timeoutMs, QS_ALLINPUT, MWMO_INPUTAVAILABLE) == WAIT_FAILED)
+            // Wakes for the timer or any message, including those already in
+            // the queue that an earlier PeekMessage saw but left there.
+            const HANDLE timer = m_deadlineTimer.Handle();
+            if (MsgWaitForMultipleObjectsEx(handles, &timer, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE) == WAIT_FAILED)
                 throw Win32Error("MsgWaitForMultipleObjectsEx");
             DispatchMessages();
         }
     }
+
+    void SetLoopTurn(LoopTurn turn) override { m_turn = std::move(turn); }
 
     FrameView Frame() override { return { static_cast<uint32_t*>(m_bits), m_width, m_height, m_stride }; }
 
@@ -329,6 +420,27 @@ private:
             return TRUE;
         case WM_SIZE:
             Resized(wParam, LOWORD(lParam), HIWORD(lParam));
+            // Inside the drag the new size takes effect at once.
+            if (m_inSizeMove)
+                RunTurn();
+            return 0;
+        case WM_ENTERSIZEMOVE:
+            // Windows now runs a message loop of its own until the mouse
+            // button is released, and WaitEvent cannot return: a window
+            // timer, which that loop delivers, runs the toolkit's turns.
+            m_inSizeMove = true;
+            RunTurn();
+            return 0;
+        case WM_EXITSIZEMOVE:
+            m_inSizeMove = false;
+            KillTimer(window, SizeMoveTimer);
+            m_sizeMoveEnded = true;
+            return 0;
+        case WM_TIMER:
+            if (wParam != SizeMoveTimer)
+                break;
+            if (m_inSizeMove)
+                RunTurn();
             return 0;
         case WM_ERASEBKGND:
             return 1;
@@ -348,6 +460,35 @@ private:
             break;
         }
         return DefWindowProcW(window, message, wParam, lParam);
+    }
+
+    // One turn of the toolkit's loop from inside Windows' own: the events so
+    // far, the ticks that are due and a repaint, then the window timer set
+    // for the next deadline. The timer counts whole milliseconds, rounded up
+    // so it never comes before the deadline; one that does come early runs
+    // no tick, and is set again for what is left.
+    void RunTurn()
+    {
+        if (!m_turn)
+            return;
+        const std::vector<PlatformEvent> events(m_queue.begin(), m_queue.end());
+        m_queue.clear();
+        std::optional<int64_t> next;
+        try {
+            next = m_turn(events);
+        } catch (...) {
+            // Nothing may pass through the system's code that called us; the
+            // loop ends and WaitEvent throws it.
+            m_turnError = std::current_exception();
+            SendMessageW(m_window, WM_CANCELMODE, 0, 0);
+        }
+        if (!next) {
+            KillTimer(m_window, SizeMoveTimer);
+            return;
+        }
+        const int64_t leftMs = (*next - NowNs() + 999'999) / 1'000'000;
+        SetTimer(m_window, SizeMoveTimer, UINT(std::clamp<int64_t>(leftMs, USER_TIMER_MINIMUM, USER_TIMER_MAXIMUM)),
+            nullptr);
     }
 
     void DispatchMessages()
@@ -458,6 +599,8 @@ private:
 
     void ThrowPendingError()
     {
+        if (m_turnError)
+            std::rethrow_exception(std::exchange(m_turnError, nullptr));
         if (!m_error.empty())
             throw EPlatformError(std::exchange(m_error, {}));
     }
@@ -480,6 +623,12 @@ private:
 
     std::deque<PlatformEvent> m_queue;
     std::string m_error;
+
+    DeadlineTimer m_deadlineTimer;
+    LoopTurn m_turn;
+    bool m_inSizeMove { false };
+    bool m_sizeMoveEnded { false };
+    std::exception_ptr m_turnError;
 };
 
 } // namespace
