@@ -4,8 +4,10 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/scrnsaver.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -20,9 +22,15 @@ int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
 
 std::optional<XServer> XServer::Connect(std::chrono::milliseconds patience)
 {
+    const char* display = std::getenv("DISPLAY");
+    return ConnectTo(display ? display : "", patience);
+}
+
+std::optional<XServer> XServer::ConnectTo(const std::string& name, std::chrono::milliseconds patience)
+{
     const auto until = std::chrono::steady_clock::now() + patience;
     for (int attempt = 1;; ++attempt) {
-        if (Display* display = XOpenDisplay(nullptr)) {
+        if (Display* display = XOpenDisplay(name.c_str())) {
             int eventBase, errorBase, major, minor;
             if (!XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor)) {
                 XCloseDisplay(display);
@@ -218,4 +226,62 @@ void XServer::Close(unsigned long window)
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent(display, window, False, NoEventMask, &event);
     XSync(display, False);
+}
+
+std::vector<unsigned long> XServer::TopLevelWindows()
+{
+    Display* display = AsDisplay(m_display);
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    std::vector<unsigned long> windows;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) && children) {
+        windows.assign(children, children + count);
+        XFree(children);
+    }
+    return windows;
+}
+
+std::optional<std::vector<unsigned long>> XServer::CardinalProperty(unsigned long window, const std::string& name)
+{
+    Display* display = AsDisplay(m_display);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    const Atom property = XInternAtom(display, name.c_str(), False);
+    if (XGetWindowProperty(display, window, property, 0, 1 << 20, False, XA_CARDINAL, &type, &format, &count, &after,
+            &data) != Success
+        || type != XA_CARDINAL || format != 32) {
+        if (data)
+            XFree(data);
+        return std::nullopt;
+    }
+    // Xlib hands 32-bit items over as longs, whatever the size of a long.
+    const auto* items = reinterpret_cast<const unsigned long*>(data);
+    std::vector<unsigned long> values(items, items + count);
+    XFree(data);
+    return values;
+}
+
+void XServer::SetScreenSaver(int timeoutS)
+{
+    Display* display = AsDisplay(m_display);
+    XSetScreenSaver(display, timeoutS, 0, PreferBlanking, AllowExposures);
+    XResetScreenSaver(display);
+    XSync(display, False);
+}
+
+bool XServer::ScreenSaverIsOn()
+{
+    Display* display = AsDisplay(m_display);
+    int eventBase = 0;
+    int errorBase = 0;
+    if (!XScreenSaverQueryExtension(display, &eventBase, &errorBase))
+        return false;
+    XScreenSaverInfo info {};
+    XScreenSaverQueryInfo(display, DefaultRootWindow(display), &info);
+    return info.state == ScreenSaverOn;
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 struct WindowGeometry {
     int32_t X { 0 }; // top-left corner of the client area on the screen
@@ -25,6 +26,9 @@ public:
     // once refused a new client for a moment, so this tries again for up to
     // `patience`, and says so when it had to.
     static std::optional<XServer> Connect(std::chrono::milliseconds patience = std::chrono::seconds(5));
+    // The same for a display named here rather than in $DISPLAY.
+    static std::optional<XServer> ConnectTo(
+        const std::string& display, std::chrono::milliseconds patience = std::chrono::seconds(5));
 
     XServer(XServer&& other) noexcept;
     XServer& operator=(XServer&&) = delete;
@@ -37,9 +41,16 @@ public:
     unsigned long WaitForWindow(const std::string& caption, std::chrono::milliseconds timeout);
     bool WindowExists(unsigned long window);
 
+    // The windows at the top of the tree, mapped or not: every client that
+    // has a window on the server has one of them.
+    std::vector<unsigned long> TopLevelWindows();
+
     std::string WindowName(unsigned long window);
     std::string WindowClass(unsigned long window);
     WindowGeometry Geometry(unsigned long window);
+    // The 32-bit values of a window's CARDINAL property; nothing when the
+    // window has no such property.
+    std::optional<std::vector<unsigned long>> CardinalProperty(unsigned long window, const std::string& name);
 
     // The client area's pixels as 0x00RRGGBB, all of them or those of one
     // area; an empty bitmap when the window cannot be read.
@@ -56,6 +67,12 @@ public:
     // What a window manager does for the user.
     void Resize(unsigned long window, int32_t width, int32_t height);
     void Close(unsigned long window); // the close button: WM_DELETE_WINDOW
+
+    // The screensaver, for the whole server: as `xset s SECONDS`, blanking
+    // the screen after that long without input, counted from now.
+    void SetScreenSaver(int timeoutS);
+    // Whether it is on now, as the MIT-SCREEN-SAVER extension says.
+    bool ScreenSaverIsOn();
 
 private:
     explicit XServer(void* display);
