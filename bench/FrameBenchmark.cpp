@@ -1,7 +1,7 @@
 // The cost of what the window does each frame and once at start-up, measured
 // on the real Form1 built from its layout on the headless backend: composing a
-// whole frame, the whole path of one tick of the clock, and decoding and
-// scaling the sprites.
+// whole frame, the whole path of one tick of the clock in windows of three
+// sizes, and decoding and scaling the sprites.
 
 #include <Autopilot.h>
 #include <Compositor.h>
@@ -45,12 +45,21 @@ BENCHMARK(BM_PaintForm)->Args({ 552, 466 })->Args({ 1920, 1080 })->Unit(benchmar
 
 // One turn of the event loop that a timer deadline ends: the tick, then the
 // repaint of what moved and the present of those areas. The autopilot keeps
-// the bird alive, as a player would between ticks, so every turn ticks.
+// the bird alive, as a player would between ticks, so every turn ticks. Args
+// are the client width and height. Only what moved is painted, so the turn
+// costs what moved, not the window: "pixels" counts what was presented. A
+// taller window shows more of each pipe, and a wider one puts the rows of a
+// pipe further apart in memory; the last two sizes show each alone.
 void BM_TimerTurn(benchmark::State& state)
 {
     HeadlessGame game;
+    if (!game.Send(ResizeEvent(int32_t(state.range(0)), int32_t(state.range(1))))) {
+        state.SkipWithError("the loop ended at the resize");
+        return;
+    }
     const PlayArea area { Form1->ClientWidth, Form1->ClientHeight };
     int64_t turns = 0;
+    double pixels = 0;
     for (auto _ : state) {
         game.App.HandleMessage();
         if (!Form1->Timer1->Enabled) {
@@ -58,14 +67,23 @@ void BM_TimerTurn(benchmark::State& state)
             return;
         }
         state.PauseTiming();
+        for (const Rect& shown : game.Backend->LastPresented())
+            pixels += double(shown.Width) * shown.Height;
         if (Autopilot::ShouldHop(GameWorld, area))
             Hop(GameWorld);
         state.ResumeTiming();
         ++turns;
     }
     state.counters["presents"] = benchmark::Counter(double(game.Backend->PresentCount()) / double(turns));
+    state.counters["pixels"] = benchmark::Counter(pixels / double(turns));
 }
-BENCHMARK(BM_TimerTurn)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TimerTurn)
+    ->Args({ 552, 466 })
+    ->Args({ 1920, 1080 })
+    ->Args({ 3840, 2160 })
+    ->Args({ 3840, 466 })
+    ->Args({ 552, 2160 })
+    ->Unit(benchmark::kMicrosecond);
 
 // Building Form1 from its layout: both sprites decoded, then the first frame
 // painted, which scales the pipe sprite to the four boxes' sizes.

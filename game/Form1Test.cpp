@@ -232,10 +232,21 @@ TEST_F(Game, AResizedWindowMovesTheFloorAndWherePipesComeBack)
     EXPECT_EQ(Backend->Shown().Pixels, Expected().Pixels);
 }
 
-TEST_F(Game, EveryFrameMatchesAFreshPaintOfTheWorld)
+struct WindowSize {
+    const char* Name;
+    int32_t Width, Height;
+};
+
+class EveryFrame : public Game, public ::testing::WithParamInterface<WindowSize> { };
+
+TEST_P(EveryFrame, MatchesAFreshPaintOfTheWorld)
 {
-    // Only the areas that changed are presented, so a forgotten area would
-    // leave stale pixels here.
+    if (GetParam().Width != Form1->ClientWidth || GetParam().Height != Form1->ClientHeight) {
+        ASSERT_TRUE(Send(ResizeEvent(GetParam().Width, GetParam().Height)));
+    }
+    // Only the areas that changed are painted and presented, so a forgotten
+    // area would leave stale pixels here. In the large window the pipes come
+    // back far from where they left, and most of the window never changes.
     for (int tick = 0; tick < 60 && Form1->Timer1->Enabled; ++tick) {
         if (Form1->Image1->Top > 200)
             Key(VirtualKey::Space);
@@ -243,5 +254,9 @@ TEST_F(Game, EveryFrameMatchesAFreshPaintOfTheWorld)
         ASSERT_EQ(Backend->Shown().Pixels, Expected().Pixels) << "tick " << tick;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(WindowSizes, EveryFrame,
+    ::testing::Values(WindowSize { "AsLaidOut", 552, 466 }, WindowSize { "FullHd", 1920, 1080 }),
+    [](const auto& testCase) { return std::string(testCase.param.Name); });
 
 } // namespace

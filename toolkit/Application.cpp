@@ -175,31 +175,31 @@ void TApplication::Repaint()
         const Painted& before = m_painted[i];
         if (before.Image != stacking[i]) {
             restacked = true;
-        } else if (before.Bounds != stacking[i]->BoundsRect()) {
-            // The areas the box left and entered.
-            m_dirty.push_back(before.Bounds);
-            m_dirty.push_back(stacking[i]->BoundsRect());
+        } else if (const Rect now = Footprint(*stacking[i]); now != before.Footprint) {
+            // The areas the picture entered and left, in that order, so that
+            // what they share is cut out of the second.
+            m_dirty.push_back(now);
+            m_dirty.push_back(before.Footprint);
         }
     }
     if (!m_fullRepaint && !restacked && m_dirty.empty())
         return;
 
+    // Only what changed is painted, each area alone, so a tick costs what
+    // moved whatever the size of the window.
     const FrameView frame = m_backend->Frame();
-    PaintForm(form, frame);
-
     const Rect client { 0, 0, frame.Width, frame.Height };
-    if (m_fullRepaint || restacked) {
+    if (m_fullRepaint || restacked)
         m_dirty.assign(1, client);
-    } else {
-        for (Rect& area : m_dirty)
-            area = Intersect(area, client);
-        std::erase_if(m_dirty, [](const Rect& area) { return area.IsEmpty(); });
-    }
+    else
+        CoalesceAreas(m_dirty, client);
+    for (const Rect& area : m_dirty)
+        PaintArea(form, frame, area);
     if (!m_dirty.empty())
         m_backend->Present(m_dirty);
 
     m_painted.clear();
     for (const TImage* image : stacking)
-        m_painted.push_back({ image, image->BoundsRect() });
+        m_painted.push_back({ image, Footprint(*image) });
     m_fullRepaint = false;
 }

@@ -52,10 +52,11 @@ private:
     std::optional<int64_t> NextDeadline() const;
     void Repaint();
 
-    // What was last shown, to find what moved since.
+    // What was last shown, to find what moved since: each box and the part of
+    // the frame its picture covered.
     struct Painted {
         const TImage* Image;
-        Rect Bounds;
+        Rect Footprint;
     };
 
     std::unique_ptr<Backend> m_backend;

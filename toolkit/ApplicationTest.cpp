@@ -204,11 +204,27 @@ TEST_F(EventLoop, ARepaintShowsTheAreasAMovedBoxLeftAndEntered)
     Form->Upper->Top = 80; // partly below the client area
     Backend->Queue({ PlatformEvent::Kind::KeyDown });
     ASSERT_TRUE(App.HandleMessage());
-    EXPECT_EQ(Backend->LastPresented(), (std::vector<Rect> { { 30, 10, 40, 30 }, { 150, 80, 40, 20 } }));
+    EXPECT_EQ(Backend->LastPresented(), (std::vector<Rect> { { 150, 80, 40, 20 }, { 30, 10, 40, 30 } }));
     // The old place of the box shows the background, or the box under it.
     EXPECT_EQ(Backend->Shown().At(69, 39), 0xFFFFFFu);
     EXPECT_EQ(Backend->Shown().At(45, 20), 0u);
     EXPECT_EQ(Backend->Shown().At(160, 90), 0u);
+}
+
+TEST_F(EventLoop, ARepaintPaintsOnlyTheAreasThatChanged)
+{
+    // Marks in the frame: one where nothing moves, one where a box leaves.
+    const FrameView frame = Backend->Frame();
+    frame.At(150, 20) = 0x123456;
+    frame.At(35, 15) = 0x123456;
+    Form->Upper->Left = 34; // slides 4 to the right
+    Backend->Queue({ PlatformEvent::Kind::KeyDown });
+    ASSERT_TRUE(App.HandleMessage());
+
+    EXPECT_EQ(Backend->LastPresented(), (std::vector<Rect> { { 34, 10, 40, 30 }, { 30, 10, 4, 30 } }));
+    EXPECT_EQ(frame.At(150, 20), 0x123456u) << "painted where nothing changed";
+    EXPECT_EQ(frame.At(35, 15), 0u) << "the area the box left and entered was not painted";
+    EXPECT_EQ(Backend->Shown().At(150, 20), 0xFFFFFFu);
 }
 
 TEST_F(EventLoop, AResizeChangesTheClientAreaAndRepaintsAll)

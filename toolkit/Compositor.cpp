@@ -1,6 +1,7 @@
 #include "Compositor.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 std::optional<Placement> FitPicture(int32_t pictureWidth, int32_t pictureHeight, const TImage& box)
@@ -50,7 +51,7 @@ std::optional<Placement> FitPicture(int32_t pictureWidth, int32_t pictureHeight,
 
 namespace {
 
-void PaintImage(const TImage& image, const FrameView& frame)
+void PaintImage(const TImage& image, const FrameView& frame, const Rect& clip)
 {
     if (!image.Picture.Graphic())
         return;
@@ -59,10 +60,11 @@ void PaintImage(const TImage& image, const FrameView& frame)
         return;
 
     const Rect drawn { image.Left + placement->X, image.Top + placement->Y, placement->Width, placement->Height };
-    const Rect visible = Intersect(Intersect(drawn, image.BoundsRect()), { 0, 0, frame.Width, frame.Height });
+    const Rect visible = Intersect(Intersect(drawn, image.BoundsRect()), clip);
     if (visible.IsEmpty())
         return;
 
+    // Scaled on first sight: a box that is never seen is never scaled.
     const Bitmap& pixels = image.Picture.DrawnAt(placement->Width, placement->Height);
     const int32_t sourceX = visible.Left - drawn.Left;
     for (int32_t y = visible.Top; y < visible.Bottom(); ++y) {
@@ -71,14 +73,99 @@ void PaintImage(const TImage& image, const FrameView& frame)
     }
 }
 
+bool Covers(const Rect& outer, const Rect& inner)
+{
+    return !inner.IsEmpty() && Intersect(outer, inner) == inner;
+}
+
+// The parts of area outside hole, which overlaps it: the bands above and below
+// the overlap, and the pieces left and right of it. Some may be empty.
+std::array<Rect, 4> Cut(const Rect& area, const Rect& hole)
+{
+    const Rect overlap = Intersect(area, hole);
+    return { {
+        { area.Left, area.Top, area.Width, overlap.Top - area.Top },
+        { area.Left, overlap.Bottom(), area.Width, area.Bottom() - overlap.Bottom() },
+        { area.Left, overlap.Top, overlap.Left - area.Left, overlap.Height },
+        { overlap.Right(), overlap.Top, area.Right() - overlap.Right(), overlap.Height },
+    } };
+}
+
+// More pieces than this cost more in overhead, a present and a pass over the
+// boxes each, than the pixels they save.
+constexpr std::size_t MaxAreas = 32;
+
 } // namespace
+
+Rect Footprint(const TImage& image)
+{
+    if (!image.Picture.Graphic())
+        return {};
+    const auto placement = FitPicture(image.Picture.Width(), image.Picture.Height(), image);
+    if (!placement)
+        return {};
+    return Intersect({ image.Left + placement->X, image.Top + placement->Y, placement->Width, placement->Height },
+        image.BoundsRect());
+}
 
 void PaintForm(const TForm& form, const FrameView& frame)
 {
-    const uint32_t background = PixelFromColor(form.Color);
-    for (int32_t y = 0; y < frame.Height; ++y)
-        std::fill_n(&frame.At(0, y), frame.Width, background);
+    PaintArea(form, frame, { 0, 0, frame.Width, frame.Height });
+}
 
-    for (const TImage* image : form.StackingOrder())
-        PaintImage(*image, frame);
+void PaintArea(const TForm& form, const FrameView& frame, const Rect& area)
+{
+    const Rect clip = Intersect(area, { 0, 0, frame.Width, frame.Height });
+    if (clip.IsEmpty())
+        return;
+
+    // Pictures are opaque, so painting starts at the topmost box whose picture
+    // covers the whole area: the background and the boxes under it would only
+    // be painted over. A box that slid usually covers its new footprint.
+    const auto& stacking = form.StackingOrder();
+    auto first = std::find_if(stacking.rbegin(), stacking.rend(), [&](const TImage* image) {
+        return Covers(Footprint(*image), clip);
+    }).base();
+    if (first == stacking.begin()) {
+        const uint32_t background = PixelFromColor(form.Color);
+        for (int32_t y = clip.Top; y < clip.Bottom(); ++y)
+            std::fill_n(&frame.At(clip.Left, y), clip.Width, background);
+    } else {
+        --first;
+    }
+    for (auto image = first; image != stacking.end(); ++image)
+        PaintImage(**image, frame, clip);
+}
+
+void CoalesceAreas(std::vector<Rect>& areas, const Rect& bounds)
+{
+    for (Rect& area : areas)
+        area = Intersect(area, bounds);
+    std::erase_if(areas, [](const Rect& area) { return area.IsEmpty(); });
+
+    // The pieces of a cut area take its place, and each is checked against the
+    // earlier areas in its turn.
+    for (std::size_t i = 1; i < areas.size();) {
+        const auto first = areas.begin();
+        const auto earlier = std::find_if(first, first + std::ptrdiff_t(i),
+            [&](const Rect& other) { return !Intersect(areas[i], other).IsEmpty(); });
+        if (earlier == first + std::ptrdiff_t(i)) {
+            ++i;
+            continue;
+        }
+        const auto pieces = Cut(areas[i], *earlier);
+        areas.erase(first + std::ptrdiff_t(i));
+        std::size_t at = i;
+        for (const Rect& piece : pieces) {
+            if (!piece.IsEmpty())
+                areas.insert(areas.begin() + std::ptrdiff_t(at++), piece);
+        }
+    }
+
+    if (areas.size() > MaxAreas) {
+        Rect around;
+        for (const Rect& area : areas)
+            around = BoundingRect(around, area);
+        areas.assign(1, around);
+    }
 }

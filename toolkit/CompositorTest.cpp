@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -203,6 +205,113 @@ TEST_F(SmallForm, ScalingUsesAnAreaFilterAndIsDoneOncePerSize)
     EXPECT_EQ(&box.Picture.DrawnAt(4, 2), first);
     EXPECT_EQ(&box.Picture.DrawnAt(8, 4), &striped->Pixels());
 }
+
+// A repaint of one area: inside it the frame is what a whole paint gives, and
+// outside it nothing is touched. The form has a proportional box with
+// unpainted columns, a patterned box, and a red box over part of it.
+struct AreaCase {
+    const char* Name;
+    Rect Area;
+};
+
+class PaintOfAnArea : public SmallForm, public ::testing::WithParamInterface<AreaCase> { };
+
+TEST_P(PaintOfAnArea, PaintsTheAreaAsAWholePaintWouldAndNothingElse)
+{
+    AddBox(10, 10, 30, 50, MakePicture(40, 100, Green)).Proportional = true;
+    AddBox(50, 20, 20, 20, MakePicture(20, 20, 0, true));
+    AddBox(60, 30, 20, 20, MakePicture(20, 20, Red));
+    Bitmap whole { 100, 80, std::vector<uint32_t>(100 * 80) };
+    PaintForm(Form, { whole.Pixels.data(), whole.Width, whole.Height, whole.Width });
+
+    const Rect area = GetParam().Area;
+    PaintArea(Form, { Frame.Pixels.data(), Frame.Width, Frame.Height, Frame.Width }, area);
+    for (int32_t y = 0; y < 80; ++y) {
+        for (int32_t x = 0; x < 100; ++x) {
+            const uint32_t expected = area.Contains(x, y) ? whole.At(x, y) : 0xDEADu;
+            ASSERT_EQ(Frame.At(x, y), expected) << x << "," << y;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Clipping, PaintOfAnArea,
+    ::testing::Values(
+        AreaCase { "InsideABox", { 52, 22, 5, 5 } },
+        AreaCase { "InsideTheUpperOfTwoBoxes", { 62, 32, 5, 5 } },
+        AreaCase { "StraddlingABoxEdge", { 25, 5, 30, 20 } },
+        AreaCase { "OverTheUnpaintedColumnsOfABox", { 28, 40, 6, 30 } },
+        AreaCase { "WhereBoxesOverlap", { 55, 25, 20, 20 } },
+        AreaCase { "OutsideEveryBox", { 82, 55, 10, 10 } },
+        AreaCase { "PartlyOutsideTheFrame", { 90, -5, 20, 40 } },
+        AreaCase { "WhollyOutsideTheFrame", { 100, 0, 10, 10 } },
+        AreaCase { "Empty", { 30, 30, 0, 10 } },
+        AreaCase { "TheWholeFrame", { 0, 0, 100, 80 } }),
+    [](const auto& testCase) { return std::string(testCase.param.Name); });
+
+struct CoalesceCase {
+    const char* Name;
+    std::vector<Rect> Areas;
+    std::vector<Rect> Expected;
+};
+
+class Coalescing : public ::testing::TestWithParam<CoalesceCase> { };
+
+// The areas come out as expected, and whatever they are, they cover every
+// pixel of the areas that went in, inside the bounds, and none twice.
+TEST_P(Coalescing, CoversEachPixelOnce)
+{
+    const Rect bounds { 0, 0, 100, 80 };
+    std::vector<Rect> areas = GetParam().Areas;
+    CoalesceAreas(areas, bounds);
+    EXPECT_EQ(areas, GetParam().Expected);
+
+    for (int32_t y = 0; y < bounds.Height; ++y) {
+        for (int32_t x = 0; x < bounds.Width; ++x) {
+            const bool wanted = std::any_of(GetParam().Areas.begin(), GetParam().Areas.end(),
+                [&](const Rect& area) { return area.Contains(x, y); });
+            const auto covers = std::count_if(areas.begin(), areas.end(), [&](const Rect& area) { return area.Contains(x, y); });
+            ASSERT_LE(covers, 1) << x << "," << y;
+            if (wanted) {
+                ASSERT_EQ(covers, 1) << x << "," << y;
+            }
+        }
+    }
+}
+
+// Forty areas of one pixel, a pixel apart: too many to present one by one.
+std::vector<Rect> ManySmallAreas()
+{
+    std::vector<Rect> areas;
+    for (int32_t i = 0; i < 40; ++i)
+        areas.push_back({ 2 * i, 0, 1, 1 });
+    return areas;
+}
+
+INSTANTIATE_TEST_SUITE_P(DirtyAreas, Coalescing,
+    ::testing::Values(
+        // A box gives the area it entered, then the area it left.
+        CoalesceCase { "ABoxThatSlidLeft", { { 10, 10, 30, 40 }, { 20, 10, 30, 40 } },
+            { { 10, 10, 30, 40 }, { 40, 10, 10, 40 } } },
+        CoalesceCase { "ABoxThatFell", { { 5, 12, 10, 10 }, { 5, 5, 10, 10 } }, { { 5, 12, 10, 10 }, { 5, 5, 10, 7 } } },
+        CoalesceCase { "FarApartStaySeparate", { { 0, 0, 10, 10 }, { 50, 50, 10, 10 } }, { { 0, 0, 10, 10 }, { 50, 50, 10, 10 } } },
+        CoalesceCase { "AContainedAreaIsDropped", { { 0, 0, 50, 50 }, { 10, 10, 5, 5 } }, { { 0, 0, 50, 50 } } },
+        CoalesceCase { "TheSameAreaTwiceIsOne", { { 1, 2, 3, 4 }, { 1, 2, 3, 4 } }, { { 1, 2, 3, 4 } } },
+        // A cross: the upright bar loses its middle and leaves a piece above
+        // and one below.
+        CoalesceCase { "CrossingAreasAreCut", { { 0, 10, 60, 10 }, { 20, 0, 10, 40 } },
+            { { 0, 10, 60, 10 }, { 20, 0, 10, 10 }, { 20, 20, 10, 20 } } },
+        // Overlapping a corner: a band below and a piece to the right.
+        CoalesceCase { "AnOverlappingCornerIsCut", { { 0, 0, 30, 30 }, { 20, 20, 30, 30 } },
+            { { 0, 0, 30, 30 }, { 20, 30, 30, 20 }, { 30, 20, 20, 10 } } },
+        // The third area, cut by the first, leaves a piece that the second
+        // covers: it goes too.
+        CoalesceCase { "APieceIsCheckedAgainstEveryEarlierArea", { { 0, 0, 10, 10 }, { 10, 0, 10, 10 }, { 5, 5, 10, 10 } },
+            { { 0, 0, 10, 10 }, { 10, 0, 10, 10 }, { 5, 10, 10, 5 } } },
+        CoalesceCase { "ClippedToTheBounds", { { -10, -10, 20, 20 }, { 90, 70, 20, 20 } },
+            { { 0, 0, 10, 10 }, { 90, 70, 10, 10 } } },
+        CoalesceCase { "EmptyAndOutsideAreDropped", { { 5, 5, 0, 10 }, { 200, 200, 10, 10 } }, {} },
+        CoalesceCase { "TooManyBecomeOne", ManySmallAreas(), { { 0, 0, 79, 1 } } }),
+    [](const auto& testCase) { return std::string(testCase.param.Name); });
 
 TEST(Pictures, AFileThatIsNotItsClassFailsLoudly)
 {

@@ -17,6 +17,17 @@ Rect Intersect(const Rect& a, const Rect& b)
     return { left, top, right - left, bottom - top };
 }
 
+Rect BoundingRect(const Rect& a, const Rect& b)
+{
+    if (a.IsEmpty())
+        return b;
+    if (b.IsEmpty())
+        return a;
+    const int32_t left = std::min(a.Left, b.Left);
+    const int32_t top = std::min(a.Top, b.Top);
+    return { left, top, std::max(a.Right(), b.Right()) - left, std::max(a.Bottom(), b.Bottom()) - top };
+}
+
 Rect ScaleNearest(const FrameView& frame, const Rect& area, int32_t scale, const FrameView& screen)
 {
     const Rect source = Intersect(area, { 0, 0, frame.Width, frame.Height });

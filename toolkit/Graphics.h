@@ -42,6 +42,8 @@ struct Rect {
 };
 
 Rect Intersect(const Rect& a, const Rect& b);
+// The smallest rectangle holding both; an empty one adds nothing.
+Rect BoundingRect(const Rect& a, const Rect& b);
 
 // A view of pixels owned by someone else: a window surface, a DIB section or a
 // test's buffer. Stride is in pixels.
