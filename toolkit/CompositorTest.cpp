@@ -200,10 +200,76 @@ TEST_F(SmallForm, ScalingUsesAnAreaFilterAndIsDoneOncePerSize)
     EXPECT_EQ(grey >> 16 & 0xFF, grey & 0xFF);
     EXPECT_GT(grey & 0xFF, 0x60u);
     EXPECT_LT(grey & 0xFF, 0xD0u);
+    // Half the light of white is code 188, not the code halfway (128).
+    EXPECT_EQ(grey, 0xBCBCBCu);
 
     const Bitmap* first = &box.Picture.DrawnAt(4, 2);
     EXPECT_EQ(&box.Picture.DrawnAt(4, 2), first);
     EXPECT_EQ(&box.Picture.DrawnAt(8, 4), &striped->Pixels());
+}
+
+// A grey picture, given as rows of codes, scaled to a size: each target pixel
+// is the average in linear light of what it covers, as the nearest code.
+struct ScaleCase {
+    const char* Name;
+    std::vector<std::vector<uint8_t>> Rows;
+    int32_t Width, Height;
+    std::vector<std::vector<uint8_t>> Expected;
+};
+
+class AreaFilter : public ::testing::TestWithParam<ScaleCase> { };
+
+TEST_P(AreaFilter, AveragesWhatEachPixelCoversInLinearLight)
+{
+    const ScaleCase& c = GetParam();
+    std::vector<unsigned char> rgba;
+    for (const auto& row : c.Rows)
+        for (uint8_t code : row)
+            rgba.insert(rgba.end(), { code, code, code, 255 });
+    TBitmap picture;
+    picture.LoadFromRgba(int32_t(c.Rows[0].size()), int32_t(c.Rows.size()), std::move(rgba));
+
+    const Bitmap scaled = picture.ScaledTo(c.Width, c.Height);
+    ASSERT_EQ(scaled.Width, c.Width);
+    ASSERT_EQ(scaled.Height, c.Height);
+    for (int32_t y = 0; y < c.Height; ++y) {
+        for (int32_t x = 0; x < c.Width; ++x) {
+            const uint8_t code = c.Expected[std::size_t(y)][std::size_t(x)];
+            EXPECT_EQ(scaled.At(x, y), PixelFromRgb(code, code, code)) << x << "," << y;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, AreaFilter,
+    ::testing::Values(
+        ScaleCase { "HalvedStripesAreHalfTheLight", { { 0, 255, 0, 255 } }, 2, 1, { { 188, 188 } } },
+        ScaleCase { "ACheckerboardToOnePixel", { { 0, 255 }, { 255, 0 } }, 1, 1, { { 188 } } },
+        ScaleCase { "OneThirdOfTheLight", { { 0, 0, 255 } }, 1, 1, { { 156 } } },
+        ScaleCase { "TwoGreys", { { 100, 200 } }, 1, 1, { { 160 } } },
+        // Three pixels from two: the middle one covers half of each.
+        ScaleCase { "APixelSplitInTwo", { { 0, 255 } }, 3, 1, { { 0, 188, 255 } } },
+        ScaleCase { "EnlargedWholeTimes", { { 0, 255 } }, 4, 2, { { 0, 0, 255, 255 }, { 0, 0, 255, 255 } } },
+        // 3 x 3 to 2 x 2: each target pixel covers a quarter of the white
+        // middle, which is a ninth of all it covers.
+        ScaleCase { "AMiddleCoveredInPart", { { 0, 0, 0 }, { 0, 255, 0 }, { 0, 0, 0 } }, 2, 2,
+            { { 94, 94 }, { 94, 94 } } }),
+    [](const auto& testCase) { return std::string(testCase.param.Name); });
+
+TEST(AreaFilterCodes, AFlatPictureKeepsItsCodeExactlyAtAnySize)
+{
+    // The darkest codes are where the way back from linear light is coarsest.
+    for (int code = 0; code < 256; ++code) {
+        std::vector<unsigned char> rgba;
+        for (int i = 0; i < 7 * 5; ++i)
+            rgba.insert(rgba.end(), { uint8_t(code), uint8_t(255 - code), uint8_t(code / 2), 255 });
+        TBitmap picture;
+        picture.LoadFromRgba(7, 5, std::move(rgba));
+        for (const auto& [width, height] : { std::pair { 3, 2 }, std::pair { 5, 4 }, std::pair { 11, 9 } }) {
+            const Bitmap scaled = picture.ScaledTo(width, height);
+            for (uint32_t pixel : scaled.Pixels)
+                ASSERT_EQ(pixel, PixelFromRgb(uint8_t(code), uint8_t(255 - code), uint8_t(code / 2))) << code;
+        }
+    }
 }
 
 // A repaint of one area: inside it the frame is what a whole paint gives, and

@@ -1,9 +1,9 @@
 #include "Graphics.h"
 
 #include <stb_image.h>
-#include <stb_image_resize.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 
 Rect Intersect(const Rect& a, const Rect& b)
@@ -76,6 +76,146 @@ Bitmap PackRgba(int32_t width, int32_t height, const unsigned char* rgba)
     return bitmap;
 }
 
+// Pixel values are sRGB codes, which are not proportional to light: averaging
+// the codes of a dark outline and a white background gives a grey darker than
+// the eye sees from afar. So scaling averages in linear light, converting each
+// code with one table and back with another.
+struct LightTables {
+    std::array<float, 256> FromCode;
+    // Linear light in 4096 steps to the nearest code. The steps are finer
+    // than the codes everywhere but in the darkest few, where they are off by
+    // at most one.
+    std::array<uint8_t, 4096> ToCode;
+};
+
+// x to the power 2.4, for x in [0, 1], as the fifth root of x^12 by Newton's
+// method. The tables are made by the compiler, so the program neither spends
+// start-up time on them nor maps the maths library's code to make them.
+constexpr double PowerTwoPointFour(double x)
+{
+    if (x <= 0)
+        return 0;
+    const double x2 = x * x;
+    const double x4 = x2 * x2;
+    const double target = x4 * x4 * x4; // x^12
+    double root = x2 * (0.5 + 0.5 * x); // between x^3 and x^2, as x^2.4 is
+    for (int i = 0; i < 40; ++i) {
+        const double root2 = root * root;
+        const double root4 = root2 * root2;
+        root -= (root4 * root - target) / (5 * root4);
+    }
+    return root;
+}
+
+constexpr LightTables MakeLightTables()
+{
+    LightTables tables {};
+    for (std::size_t code = 0; code < 256; ++code) {
+        const double value = double(code) / 255.0;
+        tables.FromCode[code] = float(value <= 0.04045 ? value / 12.92 : PowerTwoPointFour((value + 0.055) / 1.055));
+    }
+    std::size_t code = 0;
+    for (std::size_t step = 0; step < tables.ToCode.size(); ++step) {
+        const float light = (float(step) + 0.5f) / float(tables.ToCode.size());
+        while (code < 255 && (tables.FromCode[code] + tables.FromCode[code + 1]) / 2 < light)
+            ++code;
+        tables.ToCode[step] = uint8_t(code);
+    }
+    return tables;
+}
+
+constexpr LightTables Light = MakeLightTables();
+
+// Which source pixels each target pixel covers along one direction, and how
+// much of each: target pixel t spans source pixels t * from / to up to
+// (t + 1) * from / to, and the weights of its pixels add up to one.
+struct Coverage {
+    std::vector<int32_t> First;
+    std::vector<int32_t> Count;
+    std::vector<float> Weights; // Count[t] of them for each t, in order
+};
+
+Coverage AreaCoverage(int32_t from, int32_t to)
+{
+    Coverage coverage;
+    coverage.First.resize(std::size_t(to));
+    coverage.Count.resize(std::size_t(to));
+    // In units of 1/to of a source pixel, target t spans [t * from, (t + 1) *
+    // from) and source s spans [s * to, (s + 1) * to): all whole numbers.
+    for (int32_t t = 0; t < to; ++t) {
+        const int64_t begin = int64_t(t) * from;
+        const int64_t end = begin + from;
+        int32_t s = int32_t(begin / to);
+        coverage.First[std::size_t(t)] = s;
+        for (; int64_t(s) * to < end; ++s) {
+            const int64_t covered = std::min(int64_t(s + 1) * to, end) - std::max(int64_t(s) * to, begin);
+            coverage.Weights.push_back(float(covered) / float(from));
+        }
+        coverage.Count[std::size_t(t)] = s - coverage.First[std::size_t(t)];
+    }
+    return coverage;
+}
+
+// Red, green, blue and a spare lane of linear light, added and scaled four at
+// a time. Kept inside this file's functions, never passed by value, so no
+// calling convention depends on the processor's vector registers.
+using Light4 = float __attribute__((vector_size(16)));
+
+// Scales with an area filter, one direction after the other: each source row
+// is converted to linear light and scaled across once, and each target row is
+// the weighted sum of the scaled rows it covers.
+Bitmap ScaleByArea(const Bitmap& source, int32_t width, int32_t height)
+{
+    const LightTables& light = Light;
+    const Coverage columns = AreaCoverage(source.Width, width);
+    const Coverage rows = AreaCoverage(source.Height, height);
+    std::vector<Light4> linear(static_cast<std::size_t>(source.Width));
+    std::vector<Light4> across(static_cast<std::size_t>(width));
+    std::vector<Light4> sum(static_cast<std::size_t>(width));
+    Bitmap scaled { width, height, std::vector<uint32_t>(std::size_t(width) * std::size_t(height)) };
+
+    // A source row that two target rows share is scaled across only once.
+    int32_t acrossRow = -1;
+    std::size_t rowWeight = 0;
+    for (int32_t y = 0; y < height; ++y) {
+        std::fill(sum.begin(), sum.end(), Light4 {});
+        for (int32_t k = 0; k < rows.Count[std::size_t(y)]; ++k, ++rowWeight) {
+            const int32_t sourceY = rows.First[std::size_t(y)] + k;
+            if (sourceY != acrossRow) {
+                const uint32_t* line = &source.Pixels[std::size_t(sourceY) * std::size_t(source.Width)];
+                for (std::size_t x = 0; x < linear.size(); ++x) {
+                    const uint32_t pixel = line[x];
+                    linear[x] = Light4 { light.FromCode[pixel >> 16 & 0xFF], light.FromCode[pixel >> 8 & 0xFF],
+                        light.FromCode[pixel & 0xFF], 0.0f };
+                }
+                std::size_t columnWeight = 0;
+                for (std::size_t x = 0; x < across.size(); ++x) {
+                    const Light4* covered = &linear[std::size_t(columns.First[x])];
+                    Light4 total {};
+                    for (int32_t j = 0; j < columns.Count[x]; ++j)
+                        total += columns.Weights[columnWeight++] * covered[j];
+                    across[x] = total;
+                }
+                acrossRow = sourceY;
+            }
+            const float weight = rows.Weights[rowWeight];
+            for (std::size_t x = 0; x < sum.size(); ++x)
+                sum[x] += weight * across[x];
+        }
+
+        uint32_t* target = &scaled.Pixels[std::size_t(y) * std::size_t(width)];
+        for (std::size_t x = 0; x < sum.size(); ++x) {
+            uint8_t code[3];
+            for (std::size_t c = 0; c < 3; ++c) {
+                const int step = int(sum[x][c] * float(light.ToCode.size()));
+                code[c] = light.ToCode[std::size_t(std::clamp(step, 0, int(light.ToCode.size()) - 1))];
+            }
+            target[x] = PixelFromRgb(code[0], code[1], code[2]);
+        }
+    }
+    return scaled;
+}
+
 } // namespace
 
 void TGraphic::LoadFromMemory(std::span<const unsigned char> bytes)
@@ -92,25 +232,38 @@ void TGraphic::LoadFromMemory(std::span<const unsigned char> bytes)
     unsigned char* decoded = stbi_load_from_memory(bytes.data(), int(bytes.size()), &width, &height, &channels, 4);
     if (!decoded)
         throw EPictureError(std::string(ClassName()) + ": cannot decode: " + stbi_failure_reason());
-
-    std::vector<unsigned char> rgba(decoded, decoded + std::size_t(width) * std::size_t(height) * 4);
+    // Taken straight from the decoder's buffer, with no copy between.
+    Load(width, height, decoded);
     stbi_image_free(decoded);
-    LoadFromRgba(width, height, std::move(rgba));
 }
 
 void TGraphic::LoadFromRgba(int32_t width, int32_t height, std::vector<unsigned char> rgba)
 {
     if (width < 0 || height < 0 || rgba.size() != std::size_t(width) * std::size_t(height) * 4)
         throw EPictureError(std::string(ClassName()) + ": pixel count does not match the size");
-    m_rgba = { width, height, std::move(rgba) };
-    m_pixels = PackRgba(width, height, m_rgba.Bytes.data());
+    Load(width, height, rgba.data());
+}
+
+void TGraphic::Load(int32_t width, int32_t height, const unsigned char* rgba)
+{
+    m_pixels = PackRgba(width, height, rgba);
+    m_alpha.clear();
+    const std::size_t count = std::size_t(width) * std::size_t(height);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (rgba[i * 4 + 3] != 0xFF) {
+            m_alpha.resize(count);
+            for (std::size_t j = 0; j < count; ++j)
+                m_alpha[j] = rgba[j * 4 + 3];
+            break;
+        }
+    }
 }
 
 Bitmap TGraphic::PixelsWithAlpha() const
 {
     Bitmap bitmap { Width(), Height(), std::vector<uint32_t>(m_pixels.Pixels.size()) };
     for (std::size_t i = 0; i < bitmap.Pixels.size(); ++i)
-        bitmap.Pixels[i] = uint32_t(m_rgba.Bytes[i * 4 + 3]) << 24 | m_pixels.Pixels[i];
+        bitmap.Pixels[i] = uint32_t(m_alpha.empty() ? 0xFF : m_alpha[i]) << 24 | m_pixels.Pixels[i];
     return bitmap;
 }
 
@@ -118,12 +271,9 @@ Bitmap TGraphic::ScaledTo(int32_t width, int32_t height) const
 {
     if (width == Width() && height == Height())
         return m_pixels;
-    std::vector<unsigned char> scaled(std::size_t(width) * std::size_t(height) * 4);
-    // A box filter averages the source pixels under each target pixel: the
-    // right filter for shrinking flat artwork without ringing.
-    stbir_resize_uint8_generic(m_rgba.Bytes.data(), Width(), Height(), 0, scaled.data(), width, height, 0, 4,
-        STBIR_ALPHA_CHANNEL_NONE, 0, STBIR_EDGE_CLAMP, STBIR_FILTER_BOX, STBIR_COLORSPACE_SRGB, nullptr);
-    return PackRgba(width, height, scaled.data());
+    if (width <= 0 || height <= 0 || Empty())
+        return {};
+    return ScaleByArea(m_pixels, width, height);
 }
 
 bool TGIFImage::HasSignature(std::span<const unsigned char> bytes) const

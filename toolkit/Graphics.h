@@ -93,9 +93,9 @@ public:
     // blue, alpha) per pixel, row by row. Boxes paint the pixels opaque.
     void LoadFromRgba(int32_t width, int32_t height, std::vector<unsigned char> rgba);
 
-    int32_t Width() const { return m_rgba.Width; }
-    int32_t Height() const { return m_rgba.Height; }
-    bool Empty() const { return m_rgba.Width == 0 || m_rgba.Height == 0; }
+    int32_t Width() const { return m_pixels.Width; }
+    int32_t Height() const { return m_pixels.Height; }
+    bool Empty() const { return m_pixels.Width == 0 || m_pixels.Height == 0; }
 
     // The picture in frame format at its own size.
     const Bitmap& Pixels() const { return m_pixels; }
@@ -104,7 +104,8 @@ public:
     // premultiplied), the way window icons are given to a platform.
     Bitmap PixelsWithAlpha() const;
 
-    // The picture scaled with an area filter to width x height.
+    // The picture scaled to width x height with an area filter: each pixel is
+    // the average, in linear light, of the part of the picture it covers.
     Bitmap ScaledTo(int32_t width, int32_t height) const;
 
 protected:
@@ -112,13 +113,13 @@ protected:
     virtual bool HasSignature(std::span<const unsigned char> bytes) const = 0;
 
 private:
-    struct Rgba {
-        int32_t Width { 0 };
-        int32_t Height { 0 };
-        std::vector<unsigned char> Bytes;
-    };
-    Rgba m_rgba;
+    void Load(int32_t width, int32_t height, const unsigned char* rgba);
+
+    // The frame-format pixels are what is drawn and what is scaled. The alpha
+    // is kept apart, and only for a picture that has some transparency (the
+    // icon), so an opaque picture is kept once, not twice.
     Bitmap m_pixels;
+    std::vector<uint8_t> m_alpha;
 };
 
 class TGIFImage final : public TGraphic {

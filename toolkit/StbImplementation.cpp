@@ -1,5 +1,5 @@
-// The one translation unit that compiles stb's decoders and resizer. Only the
-// three formats our pictures use are built in (the sprites in GIF and JPEG, the
+// The one translation unit that compiles stb's decoders. Only the three
+// formats our pictures use are built in (the sprites in GIF and JPEG, the
 // window's icon in PNG for its transparency): less code, and nothing else to
 // parse.
 #define STB_IMAGE_IMPLEMENTATION
@@ -7,7 +7,6 @@
 #define STBI_ONLY_JPEG
 #define STBI_ONLY_PNG
 #define STBI_NO_STDIO
-#define STB_IMAGE_RESIZE_IMPLEMENTATION
 
 #if defined(__GNUC__)
 #pragma GCC diagnostic push
@@ -18,7 +17,6 @@
 #pragma GCC diagnostic ignored "-Wpedantic"
 #endif
 #include <stb_image.h>
-#include <stb_image_resize.h>
 #if defined(__GNUC__)
 #pragma GCC diagnostic pop
 #endif
