@@ -379,9 +379,15 @@ public:
                     m_rects.push_back({ shown.Left, shown.Top, shown.Width, shown.Height });
             }
             if (!m_sameLayout) {
-                // A window surface of another pixel format: convert the frame.
-                SDL_ConvertPixels(m_surface->w, m_surface->h, SDL_PIXELFORMAT_RGB888, m_screen.data(), m_surface->w * 4,
-                    m_surface->format->format, m_surface->pixels, m_surface->pitch);
+                // A window surface of another pixel format: convert what is shown.
+                const int bytesPerPixel = m_surface->format->BytesPerPixel;
+                for (const SDL_Rect& rect : m_rects) {
+                    SDL_ConvertPixels(rect.w, rect.h, SDL_PIXELFORMAT_RGB888,
+                        &m_screen[std::size_t(rect.y) * std::size_t(m_surface->w) + std::size_t(rect.x)], m_surface->w * 4,
+                        m_surface->format->format,
+                        static_cast<Uint8*>(m_surface->pixels) + rect.y * m_surface->pitch + rect.x * bytesPerPixel,
+                        m_surface->pitch);
+                }
             }
         }
         if (SDL_UpdateWindowSurfaceRects(m_window, m_rects.data(), int(m_rects.size())) != 0) {
