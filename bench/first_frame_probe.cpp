@@ -4,8 +4,11 @@
 // the window as a window manager would. The figures go to standard output as
 // one line of name=value pairs, for scripts/measure to collect.
 //
-//     first_frame_probe CAPTION PROGRAM [ARGUMENT...]
+//     first_frame_probe [--size WIDTHxHEIGHT] CAPTION PROGRAM [ARGUMENT...]
 //
+// With --size, the window is resized right after its first frame, as a player
+// would, and the probe waits until the program has painted it at that size;
+// the figures from tick 3 on are then those of a window of that size.
 // The program is taken to tick every 100 ms from its first frame and to stop
 // ticking after 2 s, as Quillow does without input and as the floor program
 // does by design:
@@ -21,6 +24,7 @@
 #include <ProcessAccounts.h>
 #include <XServer.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <exception>
@@ -54,12 +58,39 @@ bool FirstFrameShown(XServer& x, unsigned long window)
 
 double Seconds(int64_t ns) { return double(ns) / 1e9; }
 
+// Resizes the window as a window manager would, and waits until the program
+// has painted it at its new size: its far corner is white, as both programs
+// paint it. False when that does not happen within a second.
+bool ResizeAndWait(XServer& x, unsigned long window, int32_t width, int32_t height)
+{
+    x.Resize(window, width, height);
+    const auto until = Clock::now() + 1s;
+    while (Clock::now() < until) {
+        const Bitmap corner = x.Grab(window, { width - 8, height - 8, 8, 8 });
+        if (!corner.Pixels.empty()
+            && std::all_of(corner.Pixels.begin(), corner.Pixels.end(), [](uint32_t pixel) { return pixel == 0xFFFFFF; }))
+            return true;
+        std::this_thread::sleep_for(1ms);
+    }
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    int32_t width = 0;
+    int32_t height = 0;
+    if (argc >= 3 && std::string(argv[1]) == "--size") {
+        if (std::sscanf(argv[2], "%dx%d", &width, &height) != 2 || width < 8 || height < 8) {
+            std::fprintf(stderr, "first_frame_probe: --size wants WIDTHxHEIGHT, not %s\n", argv[2]);
+            return 2;
+        }
+        argc -= 2;
+        argv += 2;
+    }
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s CAPTION PROGRAM [ARGUMENT...]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--size WIDTHxHEIGHT] CAPTION PROGRAM [ARGUMENT...]\n", argv[0]);
         return 2;
     }
     const std::string caption = argv[1];
@@ -98,6 +129,11 @@ int main(int argc, char** argv)
     }
     if (shown == Clock::time_point {}) {
         std::fprintf(stderr, "first_frame_probe: no first frame within 20 s\n");
+        return 1;
+    }
+
+    if (width && !ResizeAndWait(*x, window, width, height)) {
+        std::fprintf(stderr, "first_frame_probe: the window was not painted at %dx%d\n", width, height);
         return 1;
     }
 

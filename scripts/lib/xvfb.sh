@@ -4,7 +4,8 @@
 #
 #     source scripts/lib/xvfb.sh
 #     trap xvfb_stop EXIT       # or call xvfb_stop from the script's own trap
-#     xvfb_start NAME           # NAME prefixes the messages
+#     xvfb_start NAME [SCREEN]  # NAME prefixes the messages; SCREEN is
+#                               # WIDTHxHEIGHTxDEPTH, 1280x1024x24 unless given
 #
 # xvfb_start starts Xvfb on a display number it picks itself (-displayfd), so
 # that servers started side by side never collide, waits until it answers,
@@ -12,10 +13,10 @@
 
 xvfb_pid=""
 
-xvfb_start() { # name
-    local name=$1 display_file
+xvfb_start() { # name [screen]
+    local name=$1 screen=${2:-1280x1024x24} display_file
     display_file=$(mktemp)
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" 2>/dev/null &
+    Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$display_file" 2>/dev/null &
     xvfb_pid=$!
     for _ in $(seq 100); do
         [ -s "$display_file" ] && break
