@@ -21,7 +21,8 @@
 #include <emscripten.h>
 #include <emscripten/em_js.h>
 
-#include <deque>
+#include <algorithm>
+#include <cstddef>
 #include <vector>
 
 namespace {
@@ -56,7 +57,7 @@ EM_JS(int, PageOpen, (const char* caption, int width, int height), {
     const frame = canvas.parentElement;
     const page = {
         canvas: canvas, context: context, frame: frame, queue: [], wake: null,
-        width: width, height: height, image: null, worker: null, sequence: 0,
+        width: width, height: height, worker: null, sequence: 0,
         timeout: 0
     };
     Module.page = page;
@@ -73,7 +74,9 @@ EM_JS(int, PageOpen, (const char* caption, int width, int height), {
     page.arm = function(delayMs) {
         page.sequence += 1;
         if (page.worker) {
-            page.worker.postMessage([page.sequence, delayMs]);
+            // The deadline itself, on the clock both share: a worker that is
+            // still starting would otherwise count the delay from later on.
+            page.worker.postMessage([page.sequence, performance.timeOrigin + performance.now() + delayMs]);
         } else {
             clearTimeout(page.timeout);
             const sequence = page.sequence;
@@ -89,7 +92,8 @@ EM_JS(int, PageOpen, (const char* caption, int width, int height), {
     };
     try {
         const source = "let t = 0; onmessage = function(e) { clearTimeout(t);"
-            + " t = setTimeout(function() { postMessage(e.data[0]); }, e.data[1]); };";
+            + " const delay = Math.max(0, Math.ceil(e.data[1] - performance.timeOrigin - performance.now()));"
+            + " t = setTimeout(function() { postMessage(e.data[0]); }, delay); };";
         page.worker = new Worker(URL.createObjectURL(new Blob([source], { type: "text/javascript" })));
         page.worker.onmessage = function(e) { page.ring(e.data); };
         page.worker.onerror = function() { page.worker = null; page.arm(0); };
@@ -192,24 +196,22 @@ EM_JS(void, PageSizeCanvas, (int width, int height), {
     const page = Module.page;
     page.canvas.width = width;
     page.canvas.height = height;
-    page.image = null;
 });
 
-// Shows the given areas ({left, top, width, height} each) of an RGBA copy of
-// the frame. The ImageData is a view on the program's memory, made again when
-// the frame or the memory moves.
-EM_JS(void, PagePresent, (const uint8_t* pixels, int width, int height, const int32_t* areas, int count), {
-    const page = Module.page;
-    let image = page.image;
-    if (!image || image.data.buffer !== HEAPU8.buffer || page.imagePixels !== pixels || image.width !== width
-        || image.height !== height) {
-        image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4), width, height);
-        page.image = image;
-        page.imagePixels = pixels;
-    }
+// Shows areas of the frame: `pixels` holds each area's RGBA bytes in turn,
+// row by row, and `areas` its {left, top, width, height}. Each goes to the
+// canvas as a picture of its own size: putImageData copies the whole picture
+// it is given, so handing it the whole frame with a dirty rectangle would copy
+// a megabyte for every area.
+EM_JS(void, PagePresent, (const uint8_t* pixels, const int32_t* areas, int count), {
+    const context = Module.page.context;
+    let offset = pixels;
     for (let i = 0; i < count; ++i) {
         const area = HEAP32.subarray((areas >> 2) + 4 * i, (areas >> 2) + 4 * i + 4);
-        page.context.putImageData(image, 0, 0, area[0], area[1], area[2], area[3]);
+        const size = area[2] * area[3] * 4;
+        context.putImageData(new ImageData(new Uint8ClampedArray(HEAPU8.buffer, offset, size), area[2], area[3]),
+            area[0], area[1]);
+        offset += size;
     }
 });
 
@@ -277,6 +279,15 @@ TMouseButton ButtonFromPage(int32_t button)
     }
 }
 
+std::size_t Size(const Rect& area) { return std::size_t(area.Width) * std::size_t(area.Height); }
+
+Rect Union(const Rect& a, const Rect& b)
+{
+    const int32_t left = std::min(a.Left, b.Left);
+    const int32_t top = std::min(a.Top, b.Top);
+    return { left, top, std::max(a.Right(), b.Right()) - left, std::max(a.Bottom(), b.Bottom()) - top };
+}
+
 // Frame pixels 0x00RRGGBB become the canvas's bytes R, G, B, A.
 uint32_t RgbaFromFrame(uint32_t pixel)
 {
@@ -327,17 +338,34 @@ public:
 
     void Present(std::span<const Rect> areas) override
     {
+        // A box that moved leaves an area that mostly overlaps the one it
+        // enters: one copy of both costs less than two.
+        m_merged.assign(areas.begin(), areas.end());
+        for (std::size_t i = 0; i < m_merged.size(); ++i) {
+            for (std::size_t j = i + 1; j < m_merged.size(); ++j) {
+                const Rect both = Union(m_merged[i], m_merged[j]);
+                if (Size(both) <= Size(m_merged[i]) + Size(m_merged[j])) {
+                    m_merged[i] = both;
+                    m_merged.erase(m_merged.begin() + std::ptrdiff_t(j));
+                    j = i;
+                }
+            }
+        }
+        std::size_t total = 0;
+        for (const Rect& area : m_merged)
+            total += Size(area);
+        m_rgba.resize(total);
         m_areas.clear();
-        for (const Rect& area : areas) {
+        uint32_t* out = m_rgba.data();
+        for (const Rect& area : m_merged) {
             for (int32_t y = area.Top; y < area.Bottom(); ++y) {
-                const std::size_t row = std::size_t(y) * std::size_t(m_width);
-                for (std::size_t x = std::size_t(area.Left); x < std::size_t(area.Right()); ++x)
-                    m_rgba[row + x] = RgbaFromFrame(m_frame[row + x]);
+                const uint32_t* row = &m_frame[std::size_t(y) * std::size_t(m_width)];
+                for (int32_t x = area.Left; x < area.Right(); ++x)
+                    *out++ = RgbaFromFrame(row[x]);
             }
             m_areas.insert(m_areas.end(), { area.Left, area.Top, area.Width, area.Height });
         }
-        PagePresent(reinterpret_cast<const uint8_t*>(m_rgba.data()), m_width, m_height, m_areas.data(),
-            int(areas.size()));
+        PagePresent(reinterpret_cast<const uint8_t*>(m_rgba.data()), m_areas.data(), int(m_merged.size()));
     }
 
 private:
@@ -381,15 +409,17 @@ private:
         m_height = height;
         const std::size_t size = std::size_t(width) * std::size_t(height);
         m_frame.assign(size, 0);
-        m_rgba.assign(size, 0);
+        // Room for a whole frame's areas, so presenting does not allocate.
+        m_rgba.reserve(size);
     }
 
     int32_t m_width { 0 };
     int32_t m_height { 0 };
     std::vector<uint32_t> m_frame;
-    // The frame as the canvas takes it, converted area by area as presented.
+    // The areas being presented, one after another, as the canvas takes them.
     std::vector<uint32_t> m_rgba;
     std::vector<int32_t> m_areas;
+    std::vector<Rect> m_merged;
 };
 
 } // namespace

@@ -1,0 +1,261 @@
+// The web page's figures beside the floor page (floor.html: the same canvas,
+// five boxes moved at 10 Hz by a few lines of JavaScript), in one headless
+// Chromium: the page's size gzipped, the time from navigation to the first
+// frame, the main thread's time per tick from the DevTools Performance
+// metrics, and the game clock's precision, visible and hidden. It prints
+// figures and fails only when it cannot measure.
+//
+//     page_benchmark [--runs N] [page.html [floor.html]]
+
+#include "Chromium.h"
+#include "PageServer.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// Notes the time of every drawing call on the game's canvas, and when the
+// animation frame after the first one begins: that frame is the first shown.
+constexpr const char* DrawTimes = R"(
+(() => {
+    window.benchmarkDraws = [];
+    window.benchmarkFirstShown = null;
+    for (const name of ["putImageData", "fillRect"]) {
+        const original = CanvasRenderingContext2D.prototype[name];
+        CanvasRenderingContext2D.prototype[name] = function(...args) {
+            if (this.canvas && this.canvas.id === "canvas") {
+                benchmarkDraws.push(performance.now());
+                if (benchmarkDraws.length === 1)
+                    requestAnimationFrame(() => { benchmarkFirstShown = performance.now(); });
+            }
+            return original.apply(this, args);
+        };
+    }
+})();
+)";
+
+// The times at which steps were drawn: draws closer than 20 ms are one step.
+std::vector<double> Steps(const nlohmann::json& draws)
+{
+    std::vector<double> steps;
+    for (const auto& draw : draws) {
+        const double at = draw.get<double>();
+        if (steps.empty() || at - steps.back() > 20)
+            steps.push_back(at);
+    }
+    return steps;
+}
+
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return std::nan("");
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+std::size_t GzippedSize(const std::filesystem::path& file)
+{
+    std::ifstream stream(file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(stream)), {});
+    z_stream zip {};
+    // 16 + 15 window bits: a gzip stream, as a web server would send.
+    deflateInit2(&zip, 9, Z_DEFLATED, 16 + 15, 9, Z_DEFAULT_STRATEGY);
+    std::vector<unsigned char> out(deflateBound(&zip, uLong(bytes.size())));
+    zip.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    zip.avail_in = uInt(bytes.size());
+    zip.next_out = out.data();
+    zip.avail_out = uInt(out.size());
+    deflate(&zip, Z_FINISH);
+    const std::size_t size = zip.total_out;
+    deflateEnd(&zip);
+    return size;
+}
+
+// The main thread's busy time so far, in seconds, without the time it spent
+// answering this program's own DevTools commands.
+double TaskSeconds(Tab& tab)
+{
+    // Kept whole: a loop over a part of a temporary would outlive it.
+    const nlohmann::json metrics = tab.Call("Performance.getMetrics");
+    double task = -1;
+    double devTools = 0;
+    for (const auto& metric : metrics["metrics"]) {
+        if (metric["name"] == "TaskDuration")
+            task = metric["value"].get<double>();
+        else if (metric["name"] == "DevToolsCommandDuration")
+            devTools = metric["value"].get<double>();
+    }
+    if (task < 0)
+        throw EDevToolsError("no TaskDuration among the Performance metrics");
+    return task - devTools;
+}
+
+struct Run {
+    double FirstShownMs { 0 };
+    double TaskMsPerTick { 0 };
+    std::vector<double> Steps;
+};
+
+// One load of a page in a fresh tab: when its first frame shows, and the main
+// thread's time over ticks 3 to 18 (the game freezes after tick 20). It looks
+// seldom while it measures, so that looking costs the page little.
+Run Measure(Chromium& browser, const std::string& url)
+{
+    Tab tab(browser);
+    tab.Call("Performance.enable");
+    tab.AddScriptBeforeLoad(DrawTimes);
+    tab.Navigate(url);
+    Run run;
+    const auto until = std::chrono::steady_clock::now() + 20s;
+    auto steps = [&] { return Steps(tab.Evaluate("benchmarkDraws")); };
+    while (tab.Evaluate("benchmarkDraws.length ? performance.now() - benchmarkDraws[0] : 0").get<double>() < 330
+        && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(20ms);
+    const double startTask = TaskSeconds(tab);
+    const double startAt = tab.Evaluate("performance.now()").get<double>();
+    std::this_thread::sleep_for(1500ms);
+    const double endAt = tab.Evaluate("performance.now()").get<double>();
+    const double endTask = TaskSeconds(tab);
+    std::this_thread::sleep_for(700ms);
+    run.Steps = steps();
+    const auto ticks = std::count_if(run.Steps.begin(), run.Steps.end(), [&](double at) { return at > startAt && at <= endAt; });
+    if (ticks == 0)
+        throw EDevToolsError("the page at " + url + " does not step");
+    run.TaskMsPerTick = (endTask - startTask) * 1000 / double(ticks);
+    run.FirstShownMs = tab.Evaluate("benchmarkFirstShown").get<double>();
+    tab.Call("Page.close");
+    return run;
+}
+
+// How late each tick came against the grid of 100 ms periods, with the grid
+// placed at the earliest tick: the spread of the clock, in milliseconds.
+std::vector<double> Lateness(const std::vector<double>& steps)
+{
+    std::vector<double> lateness;
+    if (steps.size() < 3)
+        return lateness;
+    // Step 0 is the first frame, painted when the form was made; tick k is
+    // due 100 k ms after that.
+    double phase = 1e9;
+    for (std::size_t k = 1; k < steps.size(); ++k)
+        phase = std::min(phase, steps[k] - 100.0 * double(k));
+    for (std::size_t k = 1; k < steps.size(); ++k)
+        lateness.push_back(steps[k] - 100.0 * double(k) - phase);
+    return lateness;
+}
+
+// The game with its tab behind another from its first frame: the widest gap
+// between its ticks, and how many came within 2.5 s.
+std::pair<double, std::size_t> Hidden(Chromium& browser, const std::string& url)
+{
+    Tab tab(browser);
+    tab.AddScriptBeforeLoad(DrawTimes);
+    tab.Navigate(url);
+    const auto until = std::chrono::steady_clock::now() + 20s;
+    while (tab.Evaluate("benchmarkDraws.length").get<int>() == 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(2ms);
+    {
+        Tab other(browser);
+        other.Activate();
+        std::this_thread::sleep_for(2500ms);
+        const std::vector<double> steps = Steps(tab.Evaluate("benchmarkDraws"));
+        double widest = 0;
+        for (std::size_t k = 1; k < steps.size(); ++k)
+            widest = std::max(widest, steps[k] - steps[k - 1]);
+        other.Call("Page.close");
+        tab.Call("Page.close");
+        return { widest, steps.size() - 1 };
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    int runs = 5;
+    std::vector<std::filesystem::path> pages;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--runs" && i + 1 < argc)
+            runs = std::max(1, std::atoi(argv[++i]));
+        else
+            pages.emplace_back(argument);
+    }
+    const std::filesystem::path page = pages.size() > 0 ? pages[0] : std::filesystem::path(QUILLOW_WEB_PAGE);
+    const std::filesystem::path floor = pages.size() > 1 ? pages[1] : std::filesystem::path(QUILLOW_FLOOR_PAGE);
+    for (const auto& file : { page, floor }) {
+        if (!std::filesystem::exists(file)) {
+            std::fprintf(stderr, "page_benchmark: no page at %s\n", file.c_str());
+            return 1;
+        }
+    }
+
+    try {
+        // The floor is served beside the game, from a folder of its own.
+        const PageServer gameServer(page.parent_path());
+        const PageServer floorServer(floor.parent_path());
+        const std::string gameUrl = gameServer.Url(page.filename().string());
+        const std::string floorUrl = floorServer.Url(floor.filename().string());
+        Chromium browser(Chromium::Options {});
+
+        std::vector<double> gameFirst, floorFirst, gameTask, floorTask, lateness;
+        for (int run = 1; run <= runs; ++run) {
+            // Taking turns, so a change in the machine's load falls on both.
+            const Run game = Measure(browser, gameUrl);
+            const Run base = Measure(browser, floorUrl);
+            std::printf("run %d: game first frame %.1f ms, %.3f ms a tick; floor first frame %.1f ms, %.3f ms a tick\n",
+                run, game.FirstShownMs, game.TaskMsPerTick, base.FirstShownMs, base.TaskMsPerTick);
+            gameFirst.push_back(game.FirstShownMs);
+            floorFirst.push_back(base.FirstShownMs);
+            gameTask.push_back(game.TaskMsPerTick);
+            floorTask.push_back(base.TaskMsPerTick);
+            const std::vector<double> late = Lateness(game.Steps);
+            lateness.insert(lateness.end(), late.begin(), late.end());
+        }
+        const auto [widestHiddenGap, hiddenTicks] = Hidden(browser, gameUrl);
+
+        const double gameFirstMs = Median(gameFirst), floorFirstMs = Median(floorFirst);
+        const double gameTaskMs = Median(gameTask), floorTaskMs = Median(floorTask);
+        std::sort(lateness.begin(), lateness.end());
+        double meanLate = 0;
+        for (const double late : lateness)
+            meanLate += late / double(lateness.size());
+        const double p99Late = lateness.empty() ? 0 : lateness[std::size_t(double(lateness.size() - 1) * 0.99)];
+
+        std::printf("\n%-46s %12s %12s %8s  %s\n", "figure", "quillow", "floor", "ratio", "target");
+        std::printf("%-46s %9.1f KB %9.1f KB %8s  %s\n", "page size, gzipped", double(GzippedSize(page)) / 1000,
+            double(GzippedSize(floor)) / 1000, "-", "<= 80 KB");
+        std::printf("%-46s %9.1f ms %9.1f ms %8.2f  %s\n", "navigation to the first frame shown", gameFirstMs,
+            floorFirstMs, gameFirstMs / floorFirstMs, "<= 1.5");
+        std::printf("%-46s %9.3f ms %9.3f ms %8.2f  %s\n", "main-thread time per tick (ticks 3-18)", gameTaskMs,
+            floorTaskMs, gameTaskMs / floorTaskMs, "<= 1.5");
+        std::printf("%-46s %9.2f ms %12s %8s  %s\n", "tick lateness against the grid, mean", meanLate, "-", "-", "");
+        std::printf("%-46s %9.2f ms %12s %8s  %s\n", "tick lateness against the grid, 99th percentile", p99Late, "-",
+            "-", "<= 2 ms");
+        std::printf("%-46s %9.2f ms %12s %8s  %s\n", "tick lateness against the grid, worst",
+            lateness.empty() ? 0.0 : lateness.back(), "-", "-", "");
+        std::printf("%-46s %9.1f ms %12s %8s  %s\n", "widest gap between ticks, tab hidden", widestHiddenGap, "-", "-",
+            "~100 ms");
+        std::printf("%-46s %12zu %12s %8s  %s\n", "ticks in 2.5 s, tab hidden", hiddenTicks, "-", "-", "20 (then frozen)");
+        std::printf("(lateness over %zu ticks of %d games, the grid placed at each game's earliest tick)\n",
+            lateness.size(), runs);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "page_benchmark: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}
