@@ -22,8 +22,6 @@ function(quillow_web_page target)
         # Emscripten's HTML minifier crashes on its own output at -O1 and up.
         -sMINIFY_HTML=0
         -sENVIRONMENT=web
-        # The frame grows with the window.
-        -sALLOW_MEMORY_GROWTH=1
         # The program reads no file: its sprites are compiled in.
         -sFILESYSTEM=0
         # What the page does not use, left out for size: a general-purpose

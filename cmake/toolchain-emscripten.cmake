@@ -20,7 +20,8 @@ list(APPEND CMAKE_FIND_ROOT_PATH /usr)
 # WebAssembly form of exceptions would be smaller, but the suspending event
 # loop cannot be built with it.)
 set(CMAKE_CXX_FLAGS_INIT "-fexceptions")
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-fexceptions")
+# Memory grows as frames do: a window the player enlarges, a test's full HD frames.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-fexceptions -sALLOW_MEMORY_GROWTH=1")
 
 # The page is downloaded, so the web preset builds for size (MinSizeRel): -Oz,
 # and link-time optimisation, which drops a tenth of the program.
