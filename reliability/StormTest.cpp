@@ -14,8 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <X11/keysym.h>
 
 #include <algorithm>
@@ -67,29 +65,11 @@ struct MemoryTrace {
 
 class Storm : public DisplayTest {
 protected:
-    void SetUpOnDisplay() override
-    {
-        Raw = XOpenDisplay(nullptr);
-        ASSERT_NE(Raw, nullptr);
-    }
-
-    void TearDown() override
-    {
-        if (Raw)
-            XCloseDisplay(Raw);
-    }
-
     unsigned long OpenWindow()
     {
         if (auto view = GameView::Open(*X, 20s))
             View.emplace(std::move(*view));
         return View ? View->Window : 0;
-    }
-
-    bool Viewable(unsigned long window)
-    {
-        XWindowAttributes attributes {};
-        return XGetWindowAttributes(Raw, window, &attributes) && attributes.map_state == IsViewable;
     }
 
     void CloseAndExpectExit(Child& game, unsigned long window)
@@ -100,7 +80,6 @@ protected:
         EXPECT_EQ(*code, 0);
     }
 
-    Display* Raw { nullptr }; // for what XServer does not do: mapping and focus
     std::optional<GameView> View;
 };
 
@@ -333,18 +312,12 @@ TEST_F(Storm, TheGameGoesOnWhileUnmappedAndWithoutTheFocus)
     const int before = View->WaitForTick({}, 2, 20s);
     ASSERT_GE(before, 0);
 
-    // Minimised: without a window manager, iconifying asks for what nobody
-    // does, so the window is unmapped as a window manager would.
-    XIconifyWindow(Raw, window, DefaultScreen(Raw));
-    XUnmapWindow(Raw, window);
-    XSync(Raw, False);
-    EXPECT_FALSE(Viewable(window));
+    // Minimised, then shown again.
+    X->Minimise(window);
+    EXPECT_FALSE(X->Viewable(window));
     std::this_thread::sleep_for(500ms);
-    XMapWindow(Raw, window);
-    XSync(Raw, False);
-    for (const auto until = Clock::now() + 5s; !Viewable(window) && Clock::now() < until;)
-        std::this_thread::sleep_for(5ms);
-    ASSERT_TRUE(Viewable(window));
+    X->Map(window);
+    ASSERT_TRUE(X->WaitUntilViewable(window, 5s));
     // The whole picture again, five ticks or more on: the clock went on while
     // nothing was shown, and mapping repainted everything, not only what moved.
     const int after = View->WaitForTick({}, before + 5, 5s);
@@ -352,25 +325,19 @@ TEST_F(Storm, TheGameGoesOnWhileUnmappedAndWithoutTheFocus)
 
     // The focus goes to a window of ours, and a space bar pressed there is not
     // the game's; then the focus returns to the window under the pointer.
-    const Window other = XCreateSimpleWindow(Raw, DefaultRootWindow(Raw), 0, 0, 100, 100, 0, 0, 0);
-    XMapWindow(Raw, other);
-    XSync(Raw, False);
-    for (const auto until = Clock::now() + 5s; !Viewable(other) && Clock::now() < until;)
-        std::this_thread::sleep_for(5ms);
-    XSetInputFocus(Raw, other, RevertToPointerRoot, CurrentTime);
-    XSync(Raw, False);
+    const unsigned long other = X->CreateWindow(100, 100);
+    EXPECT_TRUE(X->WaitUntilViewable(other, 5s));
+    X->Focus(other);
     X->TapKey(XK_space);
     std::this_thread::sleep_for(300ms);
-    XSetInputFocus(Raw, PointerRoot, RevertToPointerRoot, CurrentTime);
-    XSync(Raw, False);
+    X->FocusUnderPointer();
 
     const auto frozen = View->WaitForFrozenFrame(30s);
     ASSERT_TRUE(frozen);
     const auto end = View->MatchEnd(*frozen, { Script {} });
     ASSERT_TRUE(end) << "the frozen frame is no end the rules allow without input";
     EXPECT_EQ(end->Ticks, 20);
-    XDestroyWindow(Raw, other);
-    XSync(Raw, False);
+    X->DestroyWindow(other);
     CloseAndExpectExit(game, window);
 }
 

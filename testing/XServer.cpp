@@ -137,6 +137,23 @@ bool XServer::WindowExists(unsigned long window)
     return XGetWindowAttributes(AsDisplay(m_display), window, &attributes) != 0;
 }
 
+bool XServer::Viewable(unsigned long window)
+{
+    XWindowAttributes attributes {};
+    return XGetWindowAttributes(AsDisplay(m_display), window, &attributes) && attributes.map_state == IsViewable;
+}
+
+bool XServer::WaitUntilViewable(unsigned long window, std::chrono::milliseconds timeout)
+{
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    while (!Viewable(window)) {
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
 WindowGeometry XServer::Geometry(unsigned long window)
 {
     Display* display = AsDisplay(m_display);
@@ -284,4 +301,44 @@ bool XServer::ScreenSaverIsOn()
     XScreenSaverInfo info {};
     XScreenSaverQueryInfo(display, DefaultRootWindow(display), &info);
     return info.state == ScreenSaverOn;
+}
+
+void XServer::Minimise(unsigned long window)
+{
+    Display* display = AsDisplay(m_display);
+    XIconifyWindow(display, window, DefaultScreen(display));
+    XUnmapWindow(display, window);
+    XSync(display, False);
+}
+
+void XServer::Map(unsigned long window)
+{
+    Display* display = AsDisplay(m_display);
+    XMapWindow(display, window);
+    XSync(display, False);
+}
+
+void XServer::Focus(unsigned long window)
+{
+    Display* display = AsDisplay(m_display);
+    XSetInputFocus(display, window, RevertToPointerRoot, CurrentTime);
+    XSync(display, False);
+}
+
+void XServer::FocusUnderPointer() { Focus(PointerRoot); }
+
+unsigned long XServer::CreateWindow(int32_t width, int32_t height)
+{
+    Display* display = AsDisplay(m_display);
+    const Window window
+        = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, unsigned(width), unsigned(height), 0, 0, 0);
+    Map(window);
+    return window;
+}
+
+void XServer::DestroyWindow(unsigned long window)
+{
+    Display* display = AsDisplay(m_display);
+    XDestroyWindow(display, window);
+    XSync(display, False);
 }

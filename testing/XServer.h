@@ -40,6 +40,10 @@ public:
     // The same, waiting for it to appear. Zero when none appeared in time.
     unsigned long WaitForWindow(const std::string& caption, std::chrono::milliseconds timeout);
     bool WindowExists(unsigned long window);
+    // Mapped, and with every ancestor mapped: on the screen.
+    bool Viewable(unsigned long window);
+    // Waits until the window is viewable; false when it was not in time.
+    bool WaitUntilViewable(unsigned long window, std::chrono::milliseconds timeout);
 
     // The windows at the top of the tree, mapped or not: every client that
     // has a window on the server has one of them.
@@ -67,6 +71,17 @@ public:
     // What a window manager does for the user.
     void Resize(unsigned long window, int32_t width, int32_t height);
     void Close(unsigned long window); // the close button: WM_DELETE_WINDOW
+    // Minimising. Without a window manager, iconifying asks for what nobody
+    // does, so the window is also unmapped, as a window manager would.
+    void Minimise(unsigned long window);
+    void Map(unsigned long window);
+    // The keyboard focus to a window, or back to the window under the pointer.
+    void Focus(unsigned long window);
+    void FocusUnderPointer();
+
+    // A plain top-level window of the test's own, mapped, at the top left.
+    unsigned long CreateWindow(int32_t width, int32_t height);
+    void DestroyWindow(unsigned long window);
 
     // The screensaver, for the whole server: as `xset s SECONDS`, blanking
     // the screen after that long without input, counted from now.
