@@ -69,7 +69,9 @@ int main(int, char**)
         else if (got && event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_EXPOSED)
             Paint(window, frame);
     }
-    SDL_DestroyWindow(window);
-    SDL_Quit();
+    // The window and SDL are left to the end of the process, as the game
+    // leaves them: destroying the window races SDL's second connection to the
+    // X server, and the error that can follow ends the process with exit code
+    // 1, which stops a measurement.
     return 0;
 }
