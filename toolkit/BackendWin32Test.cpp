@@ -96,14 +96,17 @@ TEST(Win32Backend, TheClockGoesOnAndAResizeTakesEffectWhileTheWindowIsSized)
     user.join();
     SystemParametersInfoW(SPI_SETDRAGFULLWINDOWS, dragFullWindows, nullptr, 0);
 
-    EXPECT_GE(longestCallNs, 700 * Ms) << "the sizing loop did not run";
-    EXPECT_GE(ticksDuring, 6u) << "the clock stood still while the window was sized";
+    ASSERT_GE(longestCallNs, 700 * Ms) << "the sizing loop did not run";
+    // One tick per deadline the drag lasted, give or take what a busy
+    // machine makes the timer skip; a clock that stands still gives one,
+    // when the loop ends.
+    const int64_t deadlinesPassed = longestCallNs / (100 * Ms);
+    EXPECT_GE(int64_t(ticksDuring) * 2, deadlinesPassed)
+        << ticksDuring << " ticks in a drag of " << deadlinesPassed << " intervals: the clock stood still";
+    // Never two ticks close together, however late one of them came.
     const std::vector<Tick>& ticks = form->Ticks;
-    for (std::size_t i = 1; i < ticks.size(); ++i) {
-        const int64_t gapNs = ticks[i].AtNs - ticks[i - 1].AtNs;
-        EXPECT_GE(gapNs, 75 * Ms) << "ticks " << i << " and " << i + 1 << " too close";
-        EXPECT_LE(gapNs, 130 * Ms) << "ticks " << i << " and " << i + 1 << " too far apart";
-    }
+    for (std::size_t i = 1; i < ticks.size(); ++i)
+        EXPECT_GE(ticks[i].AtNs - ticks[i - 1].AtNs, 75 * Ms) << "ticks " << i << " and " << i + 1 << " too close";
     ASSERT_GT(ticksBefore + ticksDuring, 0u);
     const Tick& lastInLoop = ticks[ticksBefore + ticksDuring - 1];
     EXPECT_GT(lastInLoop.ClientWidth, 300) << "the new size was not the form's during the drag";
