@@ -7,6 +7,7 @@
 #include "PageServer.h"
 #include "PageView.h"
 
+#include <GamePictures.h>
 #include <Layout.h>
 #include <Unit1.h>
 
@@ -26,36 +27,6 @@ std::filesystem::path PagePath()
 {
     const char* page = std::getenv("QUILLOW_WEB_PAGE");
     return page && *page ? page : QUILLOW_WEB_PAGE;
-}
-
-// Where the bird's picture starts in the canvas, found by matching its visible
-// rows in the bird's column; nothing when it is not there.
-std::optional<int32_t> BirdPictureTop(const Bitmap& screen, const Bitmap& bird)
-{
-    const int32_t leastRows = bird.Height / 4;
-    for (int32_t top = leastRows - bird.Height; top <= screen.Height - leastRows; ++top) {
-        bool match = true;
-        for (int32_t y = std::max(0, -top); match && y < bird.Height && top + y < screen.Height; ++y)
-            for (int32_t x = 0; match && x < bird.Width; ++x)
-                match = screen.At(136 + x, top + y) == bird.At(x, y);
-        if (match)
-            return top;
-    }
-    return std::nullopt;
-}
-
-// The bird's picture as painted at the start, cut from its box.
-const Bitmap& BirdSprite()
-{
-    static const Bitmap bird = [] {
-        const Outcome start = Predict({}, 0);
-        Bitmap picture { 49, 34, std::vector<uint32_t>(49 * 34) };
-        for (int32_t y = 0; y < 34; ++y)
-            for (int32_t x = 0; x < 49; ++x)
-                picture.Pixels[std::size_t(y * 49 + x)] = start.Frame.At(136 + x, 193 + y);
-        return picture;
-    }();
-    return bird;
 }
 
 class WebPage : public ::testing::Test {
@@ -319,20 +290,7 @@ TEST_P(WebPress, HopsOrNotAsTheBoxUnderThePointerSays)
 
     // Which of "no hop" or "a hop before one of the next four ticks" does the
     // canvas show, five ticks on or later? (The worlds differ from then on.)
-    std::vector<Script> histories { Script {} };
-    for (int tick = shown + 1; tick <= shown + 4; ++tick)
-        histories.push_back({ .HopBefore = { tick } });
-    std::optional<bool> hopped;
-    const auto until = std::chrono::steady_clock::now() + 20s;
-    while (!hopped && std::chrono::steady_clock::now() < until) {
-        const Bitmap picture = View->Grab();
-        // A hop may end the game early: past its end, a prediction shows the end.
-        for (const Script& history : histories)
-            for (int tick = shown + 5; tick <= shown + 40 && !hopped; ++tick)
-                if (picture.Pixels == View->Prediction(history, tick).Frame.Pixels)
-                    hopped = !history.HopBefore.empty();
-        std::this_thread::sleep_for(5ms);
-    }
+    const std::optional<bool> hopped = View->WaitForHopOrNot(shown);
     ASSERT_TRUE(hopped) << "the canvas showed no world the rules allow";
     EXPECT_EQ(*hopped, GetParam().Hops);
     EXPECT_EQ(Place(), place) << "the press navigated the page";
@@ -340,15 +298,6 @@ TEST_P(WebPress, HopsOrNotAsTheBoxUnderThePointerSays)
     EXPECT_EQ(Evaluate("document.activeElement === document.getElementById('canvas')"), true)
         << "the press did not give the canvas the focus";
 }
-
-// The lower pipe of pair 2 stays under x for the next three ticks when x is
-// within its box's first 61 columns now.
-std::pair<int32_t, int32_t> OnPipePainted(const Outcome& now) { return { now.Pipes[2].Left + 20, 400 }; }
-std::pair<int32_t, int32_t> OnPipeUnpainted(const Outcome& now) { return { now.Pipes[2].Left + 58, 400 }; }
-std::pair<int32_t, int32_t> OnUpperPipe(const Outcome& now) { return { now.Pipes[4].Left + 30, 50 }; }
-std::pair<int32_t, int32_t> OnBackground(const Outcome&) { return { 20, 200 }; }
-// Near the top of its hop the bird hardly moves: its box stays on y 164.
-std::pair<int32_t, int32_t> OnBird(const Outcome& now) { return { now.Bird.Left + 24, 164 }; }
 
 INSTANTIATE_TEST_SUITE_P(Buttons, WebPress,
     ::testing::Values(PressCase { "LeftOnBackground", "left", OnBackground, true },

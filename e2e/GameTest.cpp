@@ -4,6 +4,7 @@
 
 #include <ChildProcess.h>
 #include <DisplayTest.h>
+#include <GamePictures.h>
 #include <GameView.h>
 #include <Programs.h>
 
@@ -20,23 +21,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-// Where the bird's picture starts on the screen, found by matching its visible
-// rows in the bird's column; nothing when it is not there.
-std::optional<int32_t> BirdPictureTop(const Bitmap& screen, const Bitmap& bird)
-{
-    // At least a quarter of the picture must show, or any white row would do.
-    const int32_t leastRows = bird.Height / 4;
-    for (int32_t top = leastRows - bird.Height; top <= screen.Height - leastRows; ++top) {
-        bool match = true;
-        for (int32_t y = std::max(0, -top); match && y < bird.Height && top + y < screen.Height; ++y)
-            for (int32_t x = 0; match && x < 49; ++x)
-                match = screen.At(136 + x, top + y) == bird.At(x, y);
-        if (match)
-            return top;
-    }
-    return std::nullopt;
-}
 
 class Game : public DisplayTest {
 protected:
@@ -80,20 +64,6 @@ protected:
     std::optional<GameView> View;
     unsigned long Window { 0 };
 };
-
-const Bitmap& BirdSprite()
-{
-    static const Outcome start = Predict({}, 0);
-    static const Bitmap bird = [] {
-        // The bird's picture as painted at the start, cut from its box.
-        Bitmap picture { 49, 34, std::vector<uint32_t>(49 * 34) };
-        for (int32_t y = 0; y < 34; ++y)
-            for (int32_t x = 0; x < 49; ++x)
-                picture.Pixels[std::size_t(y * 49 + x)] = start.Frame.At(136 + x, 193 + y);
-        return picture;
-    }();
-    return bird;
-}
 
 TEST_F(Game, TheWindowOpensWithItsCaptionPlaceSizeAndFirstFrame)
 {
@@ -211,31 +181,10 @@ TEST_P(Press, HopsOrNotAsTheBoxUnderThePointerSays)
 
     // Which of "no hop" or "a hop before one of the next four ticks" does the
     // screen show, five ticks on?
-    std::vector<Script> histories { Script {} };
-    for (int tick = shown + 1; tick <= shown + 4; ++tick)
-        histories.push_back({ .HopBefore = { tick } });
-    std::optional<bool> hopped;
-    const auto until = std::chrono::steady_clock::now() + 20s;
-    while (!hopped && std::chrono::steady_clock::now() < until) {
-        const Bitmap screen = X->Grab(Window);
-        for (const Script& history : histories)
-            for (int tick = shown + 5; tick <= shown + 9 && !hopped; ++tick)
-                if (screen.Pixels == View->Prediction(history, tick).Frame.Pixels)
-                    hopped = !history.HopBefore.empty();
-        std::this_thread::sleep_for(5ms);
-    }
+    const std::optional<bool> hopped = View->WaitForHopOrNot(shown);
     ASSERT_TRUE(hopped) << "the screen showed no world the rules allow";
     EXPECT_EQ(*hopped, GetParam().Hops);
 }
-
-// The lower pipe of pair 2 stays under x for the next three ticks when x is
-// within its box's first 61 columns now.
-std::pair<int32_t, int32_t> OnPipePainted(const Outcome& now) { return { now.Pipes[2].Left + 20, 400 }; }
-std::pair<int32_t, int32_t> OnPipeUnpainted(const Outcome& now) { return { now.Pipes[2].Left + 58, 400 }; }
-std::pair<int32_t, int32_t> OnUpperPipe(const Outcome& now) { return { now.Pipes[4].Left + 30, 50 }; }
-std::pair<int32_t, int32_t> OnBackground(const Outcome&) { return { 20, 200 }; }
-// Near the top of its hop the bird hardly moves: its box stays on y 164.
-std::pair<int32_t, int32_t> OnBird(const Outcome& now) { return { now.Bird.Left + 24, 164 }; }
 
 INSTANTIATE_TEST_SUITE_P(Buttons, Press,
     ::testing::Values(
