@@ -12,7 +12,8 @@ std::optional<Bitmap> PredictedView::WaitForFrozenFrame(std::chrono::millisecond
     while (std::chrono::steady_clock::now() < until) {
         std::this_thread::sleep_for(20ms);
         Bitmap now = Grab();
-        if (now.Pixels != last.Pixels || now.Width != last.Width) {
+        // A picture that cannot be read is not at rest.
+        if (now.Pixels.empty() || now.Pixels != last.Pixels || now.Width != last.Width) {
             last = std::move(now);
             sameSince = std::chrono::steady_clock::now();
         } else if (std::chrono::steady_clock::now() - sameSince > 700ms) {

@@ -6,10 +6,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 
-PrivateXServer::PrivateXServer()
+PrivateXServer::PrivateXServer(int width, int height)
 {
+    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
     int pipeEnds[2];
     if (pipe2(pipeEnds, O_CLOEXEC) != 0)
         return;
@@ -21,7 +23,9 @@ PrivateXServer::PrivateXServer()
         const int quiet = open("/dev/null", O_WRONLY);
         dup2(quiet, 2);
         const std::string fd = std::to_string(write);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+        // Without -noreset the server would start afresh whenever its last
+        // client left, and forget the resources given to it.
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp", "-noreset",
             static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -56,4 +60,14 @@ void PrivateXServer::Stop()
 void PrivateXServer::Continue()
 {
     kill(m_pid, SIGCONT);
+}
+
+bool PrivateXServer::MergeResources(const std::string& resources)
+{
+    // xrdb reads the resources from its standard input.
+    FILE* xrdb = popen(("xrdb -display " + m_display + " -merge").c_str(), "w");
+    if (!xrdb)
+        return false;
+    const bool written = std::fwrite(resources.data(), 1, resources.size(), xrdb) == resources.size();
+    return pclose(xrdb) == 0 && written;
 }

@@ -9,9 +9,9 @@
 
 class PrivateXServer {
 public:
-    // Starts Xvfb on a display number it picks itself, and waits until it
-    // answers; Started() says whether it did.
-    PrivateXServer();
+    // Starts Xvfb on a display number it picks itself, with one screen of the
+    // given size, and waits until it answers; Started() says whether it did.
+    explicit PrivateXServer(int width = 1280, int height = 1024);
     PrivateXServer(const PrivateXServer&) = delete;
     PrivateXServer& operator=(const PrivateXServer&) = delete;
     ~PrivateXServer();
@@ -24,6 +24,10 @@ public:
     // connections and requests, but nothing is answered until Continue().
     void Stop();
     void Continue();
+
+    // Merges resources into the server's RESOURCE_MANAGER, as a desktop does
+    // at log-in (xrdb); false when that failed.
+    bool MergeResources(const std::string& resources);
 
 private:
     int m_pid { 0 };

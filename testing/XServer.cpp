@@ -6,8 +6,10 @@
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/scrnsaver.h>
 
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -181,9 +183,22 @@ Bitmap XServer::Grab(unsigned long window, const Rect& area)
     bitmap.Width = area.Width;
     bitmap.Height = area.Height;
     bitmap.Pixels.resize(std::size_t(area.Width) * std::size_t(area.Height));
-    for (int32_t y = 0; y < area.Height; ++y)
-        for (int32_t x = 0; x < area.Width; ++x)
-            bitmap.Pixels[std::size_t(y) * std::size_t(area.Width) + std::size_t(x)] = uint32_t(XGetPixel(image, x, y)) & 0xFFFFFF;
+    // A 24-bit visual in 32-bit words of this machine's byte order is our
+    // pixel layout already: rows are copied whole, which matters for the
+    // large windows of a dense screen. Any other layout goes pixel by pixel.
+    const bool ourLayout = image->bits_per_pixel == 32 && image->red_mask == 0xFF0000 && image->green_mask == 0xFF00
+        && image->blue_mask == 0xFF && image->byte_order == (std::endian::native == std::endian::little ? LSBFirst : MSBFirst);
+    for (int32_t y = 0; y < area.Height; ++y) {
+        uint32_t* row = &bitmap.Pixels[std::size_t(y) * std::size_t(area.Width)];
+        if (ourLayout) {
+            std::memcpy(row, image->data + std::size_t(y) * std::size_t(image->bytes_per_line), std::size_t(area.Width) * 4);
+            for (int32_t x = 0; x < area.Width; ++x)
+                row[x] &= 0xFFFFFF;
+        } else {
+            for (int32_t x = 0; x < area.Width; ++x)
+                row[x] = uint32_t(XGetPixel(image, x, y)) & 0xFFFFFF;
+        }
+    }
     XDestroyImage(image);
     return bitmap;
 }
@@ -214,6 +229,13 @@ void XServer::TapKey(unsigned long keysym, bool withShift)
     XTestFakeKeyEvent(display, key, False, CurrentTime);
     if (withShift)
         XTestFakeKeyEvent(display, shift, False, CurrentTime);
+    XSync(display, False);
+}
+
+void XServer::HoldButton(unsigned int button, bool down)
+{
+    Display* display = AsDisplay(m_display);
+    XTestFakeButtonEvent(display, button, down ? True : False, CurrentTime);
     XSync(display, False);
 }
 

@@ -64,6 +64,7 @@ public:
     // Input, through the server's input devices.
     void MovePointer(int32_t screenX, int32_t screenY);
     void Click(unsigned int button); // 1 left, 2 middle, 3 right
+    void HoldButton(unsigned int button, bool down);
     void TapKey(unsigned long keysym, bool withShift = false);
     // A key held down: the server repeats it until it is released.
     void HoldKey(unsigned long keysym, bool down);
