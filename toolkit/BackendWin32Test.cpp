@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cwchar>
 #include <thread>
 #include <vector>
 
@@ -44,6 +46,31 @@ public:
     }
 };
 
+struct WindowSearch {
+    const wchar_t* Caption;
+    HWND Found;
+};
+
+BOOL CALLBACK MatchCaption(HWND window, LPARAM parameter)
+{
+    auto& search = *reinterpret_cast<WindowSearch*>(parameter);
+    wchar_t text[64] {};
+    GetWindowTextW(window, text, 64);
+    if (std::wcscmp(text, search.Caption) != 0)
+        return TRUE;
+    search.Found = window;
+    return FALSE;
+}
+
+// The window of this thread with the caption: another run of this test may
+// have a window of the same name on the same display.
+HWND OwnWindow(const wchar_t* caption)
+{
+    WindowSearch search { caption, nullptr };
+    EnumThreadWindows(GetCurrentThreadId(), &MatchCaption, reinterpret_cast<LPARAM>(&search));
+    return search.Found;
+}
+
 TEST(Win32Backend, TheClockGoesOnAndAResizeTakesEffectWhileTheWindowIsSized)
 {
     if (!GetEnvironmentVariableW(L"DISPLAY", nullptr, 0))
@@ -53,7 +80,7 @@ TEST(Win32Backend, TheClockGoesOnAndAResizeTakesEffectWhileTheWindowIsSized)
     DragForm* form = nullptr;
     app.CreateForm(form);
     form->Clock = &app.Platform();
-    HWND window = FindWindowW(nullptr, L"Quillow drag test");
+    HWND window = OwnWindow(L"Quillow drag test");
     ASSERT_NE(window, nullptr);
     // Windows' default, which Wine leaves off: the window takes each size
     // as the border moves, not only when the mouse is released. Set for this
@@ -64,7 +91,8 @@ TEST(Win32Backend, TheClockGoesOnAndAResizeTakesEffectWhileTheWindowIsSized)
 
     // The keys come from another thread, spread over a second, as a user's
     // would; the sizing loop reads them from the window's queue.
-    std::thread user([window] {
+    std::atomic<bool> allSent { false };
+    std::thread user([window, &allSent] {
         using namespace std::chrono_literals;
         PostMessageW(window, WM_SYSCOMMAND, SC_SIZE, 0);
         std::this_thread::sleep_for(150ms);
@@ -75,17 +103,21 @@ TEST(Win32Backend, TheClockGoesOnAndAResizeTakesEffectWhileTheWindowIsSized)
         }
         std::this_thread::sleep_for(400ms);
         PostMessageW(window, WM_KEYDOWN, VK_RETURN, 0);
+        allSent = true;
     });
 
-    // Until the loop has begun, ticks come from HandleMessage as always; the
-    // call that dispatches the sizing command returns only when it ends.
+    // Turns of the loop until every key has been sent and one more turn has
+    // run after that, however slow a busy machine makes the user. Until the
+    // sizing loop begins, ticks come from HandleMessage as always; the call
+    // that dispatches the sizing command returns only when that loop ends.
     int64_t longestCallNs = 0;
     std::size_t ticksBefore = 0, ticksDuring = 0;
-    const int64_t startNs = app.Platform().NowNs();
-    while (app.Platform().NowNs() - startNs < 2000 * Ms) {
+    bool open = true;
+    for (bool last = false; open && !last;) {
+        last = allSent;
         const std::size_t before = form->Ticks.size();
         const int64_t fromNs = app.Platform().NowNs();
-        ASSERT_TRUE(app.HandleMessage());
+        open = app.HandleMessage();
         const int64_t tookNs = app.Platform().NowNs() - fromNs;
         if (tookNs > longestCallNs) {
             longestCallNs = tookNs;
@@ -96,6 +128,7 @@ TEST(Win32Backend, TheClockGoesOnAndAResizeTakesEffectWhileTheWindowIsSized)
     user.join();
     SystemParametersInfoW(SPI_SETDRAGFULLWINDOWS, dragFullWindows, nullptr, 0);
 
+    ASSERT_TRUE(open) << "the window closed";
     ASSERT_GE(longestCallNs, 700 * Ms) << "the sizing loop did not run";
     // One tick per deadline the drag lasted, give or take what a busy
     // machine makes the timer skip; a clock that stands still gives one,
