@@ -40,8 +40,8 @@ enum PageEventKind : int32_t {
 // context, 1 when all is well.
 // The timer runs in a dedicated worker, whose timers the browser does not slow
 // down while the tab is hidden, so the game keeps ten steps a second there as
-// a desktop window does when covered. Where no worker can be made, the page's
-// own timer serves.
+// a desktop window does when covered. Until the worker is there, or where none
+// can be made, the page's own timer serves.
 // Presses: mousedown reports a second button pressed while another is held,
 // so it serves the mouse, and pointerdown serves touch and pen. Preventing the
 // default of pointerdown also keeps the browser from making mouse events of a
@@ -90,16 +90,22 @@ EM_JS(int, PageOpen, (const char* caption, int width, int height), {
             wake();
         }
     };
-    try {
-        const source = "let t = 0; onmessage = function(e) { clearTimeout(t);"
-            + " const delay = Math.max(0, Math.ceil(e.data[1] - performance.timeOrigin - performance.now()));"
-            + " t = setTimeout(function() { postMessage(e.data[0]); }, delay); };";
-        page.worker = new Worker(URL.createObjectURL(new Blob([source], { type: "text/javascript" })));
-        page.worker.onmessage = function(e) { page.ring(e.data); };
-        page.worker.onerror = function() { page.worker = null; page.arm(0); };
-    } catch (error) {
-        page.worker = null;
-    }
+    // Starting a worker takes the page's thread for some milliseconds: that
+    // waits until the first frame is shown, and the first tick's wait, armed
+    // before it, uses the page's own timer.
+    setTimeout(function() {
+        try {
+            const source = "let t = 0; onmessage = function(e) { clearTimeout(t);"
+                + " const delay = Math.max(0, Math.ceil(e.data[1] - performance.timeOrigin - performance.now()));"
+                + " t = setTimeout(function() { postMessage(e.data[0]); }, delay); };";
+            const worker = new Worker(URL.createObjectURL(new Blob([source], { type: "text/javascript" })));
+            worker.onmessage = function(e) { page.ring(e.data); };
+            worker.onerror = function() { page.worker = null; page.arm(0); };
+            page.worker = worker;
+        } catch (error) {
+            page.worker = null;
+        }
+    }, 0);
 
     const shift = function(e) { return (e.shiftKey ? 1 : 0) | (e.ctrlKey ? 2 : 0) | (e.altKey ? 4 : 0); };
     const place = function(e) {
@@ -216,22 +222,25 @@ EM_JS(void, PagePresent, (const uint8_t* pixels, const int32_t* areas, int count
 });
 
 // The page's icon, from an RGBA picture.
+// Encoding it waits until the first frame is shown.
 EM_JS(void, PageSetIcon, (const uint8_t* pixels, int width, int height), {
-    const picture = document.createElement("canvas");
-    picture.width = width;
-    picture.height = height;
-    const context = picture.getContext("2d");
-    if (!context)
-        return;
-    context.putImageData(new ImageData(new Uint8ClampedArray(HEAPU8.slice(pixels, pixels + width * height * 4).buffer),
-        width, height), 0, 0);
-    let link = document.querySelector("link[rel~=icon]");
-    if (!link) {
-        link = document.createElement("link");
-        link.rel = "icon";
-        document.head.appendChild(link);
-    }
-    link.href = picture.toDataURL("image/png");
+    const rgba = new Uint8ClampedArray(HEAPU8.slice(pixels, pixels + width * height * 4).buffer);
+    setTimeout(function() {
+        const picture = document.createElement("canvas");
+        picture.width = width;
+        picture.height = height;
+        const context = picture.getContext("2d");
+        if (!context)
+            return;
+        context.putImageData(new ImageData(rgba, width, height), 0, 0);
+        let link = document.querySelector("link[rel~=icon]");
+        if (!link) {
+            link = document.createElement("link");
+            link.rel = "icon";
+            document.head.appendChild(link);
+        }
+        link.href = picture.toDataURL("image/png");
+    }, 0);
 });
 // clang-format on
 
