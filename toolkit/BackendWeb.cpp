@@ -206,9 +206,8 @@ EM_JS(void, PageSizeCanvas, (int width, int height), {
 
 // Shows areas of the frame: `pixels` holds each area's RGBA bytes in turn,
 // row by row, and `areas` its {left, top, width, height}. Each goes to the
-// canvas as a picture of its own size: putImageData copies the whole picture
-// it is given, so handing it the whole frame with a dirty rectangle would copy
-// a megabyte for every area.
+// canvas as a picture of its own size, so that nothing outside the areas is
+// converted or copied.
 EM_JS(void, PagePresent, (const uint8_t* pixels, const int32_t* areas, int count), {
     const context = Module.page.context;
     let offset = pixels;
