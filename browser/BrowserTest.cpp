@@ -277,6 +277,7 @@ TEST_P(WebPress, HopsOrNotAsTheBoxUnderThePointerSays)
     // Start from a canvas without the focus: a press must give it back.
     Evaluate("document.getElementById('canvas').blur(); 0");
 
+    View->CanvasOrigin();
     const int shown = View->WaitForTick({}, 4);
     ASSERT_GE(shown, 4);
     const auto [x, y] = GetParam().Target(View->Prediction({}, shown));
@@ -288,8 +289,7 @@ TEST_P(WebPress, HopsOrNotAsTheBoxUnderThePointerSays)
     else
         View->PressAt(x, y, button);
 
-    // Which of "no hop" or "a hop before one of the next four ticks" does the
-    // canvas show, five ticks on or later? (The worlds differ from then on.)
+    // Which of "no hop" or "a hop soon after the press" does the canvas show?
     const std::optional<bool> hopped = View->WaitForHopOrNot(shown);
     ASSERT_TRUE(hopped) << "the canvas showed no world the rules allow";
     EXPECT_EQ(*hopped, GetParam().Hops);

@@ -96,9 +96,12 @@ Bitmap DecodePng(std::string_view dataUrl)
 
 std::pair<double, double> PageView::CanvasOrigin()
 {
-    const nlohmann::json origin = m_tab.Evaluate(
-        "(() => { const r = document.getElementById('canvas').getBoundingClientRect(); return [r.left, r.top]; })()");
-    return { origin[0].get<double>(), origin[1].get<double>() };
+    if (!m_origin) {
+        const nlohmann::json origin = m_tab.Evaluate(
+            "(() => { const r = document.getElementById('canvas').getBoundingClientRect(); return [r.left, r.top]; })()");
+        m_origin.emplace(origin[0].get<double>(), origin[1].get<double>());
+    }
+    return *m_origin;
 }
 
 void PageView::TapKey(const KeySpec& key, int modifiers)

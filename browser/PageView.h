@@ -10,6 +10,7 @@
 #include <Graphics.h>
 #include <PredictedView.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -38,6 +39,8 @@ public:
     // What the canvas holds now, in frame format; empty when the page has no canvas.
     Bitmap Grab() override;
     // Where the canvas's client area starts in the viewport, in CSS pixels.
+    // The frame never moves, so it is asked once: a press then costs no
+    // round trip before it goes in.
     std::pair<double, double> CanvasOrigin();
 
     void TapKey(const KeySpec& key, int modifiers = 0);
@@ -52,6 +55,7 @@ public:
 
 private:
     Tab& m_tab;
+    std::optional<std::pair<double, double>> m_origin;
 };
 
 namespace Keys {

@@ -179,8 +179,7 @@ TEST_P(Press, HopsOrNotAsTheBoxUnderThePointerSays)
     const auto [x, y] = GetParam().Target(View->Prediction({}, shown));
     View->PressAt(x, y, GetParam().Button);
 
-    // Which of "no hop" or "a hop before one of the next four ticks" does the
-    // screen show, five ticks on?
+    // Which of "no hop" or "a hop soon after the press" does the screen show?
     const std::optional<bool> hopped = View->WaitForHopOrNot(shown);
     ASSERT_TRUE(hopped) << "the screen showed no world the rules allow";
     EXPECT_EQ(*hopped, GetParam().Hops);

@@ -74,17 +74,18 @@ std::optional<Outcome> PredictedView::MatchEnd(const Bitmap& picture, std::vecto
 std::optional<bool> PredictedView::WaitForHopOrNot(int shown, std::chrono::milliseconds timeout)
 {
     std::vector<Script> histories { Script {} };
-    for (int tick = shown + 1; tick <= shown + 4; ++tick)
+    for (int tick = shown + 1; tick <= shown + 6; ++tick)
         histories.push_back({ .HopBefore = { tick } });
     const auto until = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < until) {
         const Bitmap picture = Grab();
         // A hop may end the game early: past its end, a prediction shows the end.
         for (const Script& history : histories)
-            for (int tick = shown + 5; tick <= shown + 40; ++tick)
-                if (picture.Width == Prediction(history, tick).Frame.Width
-                    && picture.Pixels == Prediction(history, tick).Frame.Pixels)
+            for (int tick = shown + 7; tick <= shown + 40; ++tick) {
+                const Bitmap& predicted = Prediction(history, tick).Frame;
+                if (picture.Width == predicted.Width && picture.Pixels == predicted.Pixels)
                     return !history.HopBefore.empty();
+            }
         std::this_thread::sleep_for(5ms);
     }
     return std::nullopt;

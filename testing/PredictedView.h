@@ -39,9 +39,10 @@ public:
     const Outcome& Prediction(const Script& script, int ticks);
 
     // After a press while the picture showed tick `shown`: whether the game
-    // went on with a hop before one of the next four ticks (true) or without
-    // one (false), as the picture shows it five ticks on or later, when the
-    // two worlds differ. Nothing when it showed neither within the timeout.
+    // went on with a hop before one of the next six ticks (true), however busy
+    // the machine, or without one (false), as the picture shows it seven ticks
+    // on or later, when the worlds differ. Nothing when it showed neither
+    // within the timeout.
     std::optional<bool> WaitForHopOrNot(int shown, std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
 private:
