@@ -57,7 +57,7 @@ EM_JS(int, PageOpen, (const char* caption, int width, int height), {
     const frame = canvas.parentElement;
     const page = {
         canvas: canvas, context: context, frame: frame, queue: [], wake: null,
-        width: width, height: height, worker: null, sequence: 0,
+        width: width, height: height, worker: null, workerFailed: false, sequence: 0, deadline: null,
         timeout: 0
     };
     Module.page = page;
@@ -68,15 +68,41 @@ EM_JS(int, PageOpen, (const char* caption, int width, int height), {
         if (page.wake) {
             const wake = page.wake;
             page.wake = null;
+            page.deadline = null;
             wake();
         }
     };
+    // Starting a worker takes the page's thread for some milliseconds, so it
+    // waits until the first frame is shown; the waits armed before it use the
+    // page's own timer. A page hidden before then starts it at once, since
+    // its own timer would be slowed down.
+    page.startWorker = function() {
+        if (page.worker || page.workerFailed)
+            return;
+        try {
+            const source = "let t = 0; onmessage = function(e) { clearTimeout(t);"
+                + " const delay = Math.max(0, Math.ceil(e.data[1] - performance.timeOrigin - performance.now()));"
+                + " t = setTimeout(function() { postMessage(e.data[0]); }, delay); };";
+            const worker = new Worker(URL.createObjectURL(new Blob([source], { type: "text/javascript" })));
+            worker.onmessage = function(e) { page.ring(e.data); };
+            worker.onerror = function() { page.worker = null; page.workerFailed = true; page.arm(0); };
+            page.worker = worker;
+            // The wait in progress, if any, is the worker's too.
+            if (page.wake && page.deadline !== null)
+                worker.postMessage([page.sequence, page.deadline]);
+        } catch (error) {
+            page.workerFailed = true;
+        }
+    };
     page.arm = function(delayMs) {
+        if (document.hidden)
+            page.startWorker();
         page.sequence += 1;
+        // The deadline itself, on the clock the page and the worker share: a
+        // worker still starting would otherwise count the delay from later on.
+        page.deadline = performance.timeOrigin + performance.now() + delayMs;
         if (page.worker) {
-            // The deadline itself, on the clock both share: a worker that is
-            // still starting would otherwise count the delay from later on.
-            page.worker.postMessage([page.sequence, performance.timeOrigin + performance.now() + delayMs]);
+            page.worker.postMessage([page.sequence, page.deadline]);
         } else {
             clearTimeout(page.timeout);
             const sequence = page.sequence;
@@ -87,25 +113,11 @@ EM_JS(int, PageOpen, (const char* caption, int width, int height), {
         if (sequence === page.sequence && page.wake) {
             const wake = page.wake;
             page.wake = null;
+            page.deadline = null;
             wake();
         }
     };
-    // Starting a worker takes the page's thread for some milliseconds: that
-    // waits until the first frame is shown, and the first tick's wait, armed
-    // before it, uses the page's own timer.
-    setTimeout(function() {
-        try {
-            const source = "let t = 0; onmessage = function(e) { clearTimeout(t);"
-                + " const delay = Math.max(0, Math.ceil(e.data[1] - performance.timeOrigin - performance.now()));"
-                + " t = setTimeout(function() { postMessage(e.data[0]); }, delay); };";
-            const worker = new Worker(URL.createObjectURL(new Blob([source], { type: "text/javascript" })));
-            worker.onmessage = function(e) { page.ring(e.data); };
-            worker.onerror = function() { page.worker = null; page.arm(0); };
-            page.worker = worker;
-        } catch (error) {
-            page.worker = null;
-        }
-    }, 0);
+    setTimeout(page.startWorker, 0);
 
     const shift = function(e) { return (e.shiftKey ? 1 : 0) | (e.ctrlKey ? 2 : 0) | (e.altKey ? 4 : 0); };
     const place = function(e) {
@@ -163,6 +175,8 @@ EM_JS(int, PageOpen, (const char* caption, int width, int height), {
     document.addEventListener("visibilitychange", function() {
         if (document.visibilityState === "visible")
             page.push([4, 0, 0, 0, 0, 0]);
+        else
+            page.startWorker();
     });
 
     canvas.width = width;
