@@ -348,17 +348,21 @@ TEST_F(WebPage, ResizingTheFrameMovesTheFloorAndWherePipesComeBack)
     EXPECT_EQ(end->Pipes[1].Left, 740);
 }
 
-TEST_F(WebPage, BehindAnotherTabTheClockKeepsTimeAndThePictureComesBack)
+// The tick on show when the tab goes behind another: the first frame, when
+// the page has only just started its timer, or a later one.
+class WebHidden : public WebPage, public ::testing::WithParamInterface<int> { };
+
+TEST_P(WebHidden, BehindAnotherTabTheClockKeepsTimeAndThePictureComesBack)
 {
     OpenGame();
-    ASSERT_GE(View->WaitForTick({}, 2), 2);
+    ASSERT_GE(View->WaitForTick({}, GetParam()), GetParam());
     const auto hidden = std::chrono::steady_clock::now();
     Tab other(Browser_());
     other.Activate();
     ASSERT_EQ(Evaluate("document.visibilityState"), "hidden") << "the game's tab is not hidden";
 
-    // At ten steps a second the game ends 1.8 s from tick 2; a browser's
-    // hidden-tab timer of one a second would still be near tick 4.
+    // At ten steps a second the game ends at most 2 s later; a browser's
+    // hidden-tab timer of one a second would still be a few ticks on.
     std::this_thread::sleep_until(hidden + 2500ms);
     const Bitmap whileHidden = View->Grab();
     const auto end = View->MatchEnd(whileHidden, { Script {} });
@@ -373,6 +377,9 @@ TEST_F(WebPage, BehindAnotherTabTheClockKeepsTimeAndThePictureComesBack)
     ASSERT_TRUE(shown) << "the page shows no end the rules allow once visible again";
     EXPECT_EQ(shown->Ticks, 20);
 }
+
+INSTANTIATE_TEST_SUITE_P(Tabs, WebHidden, ::testing::Values(0, 2),
+    [](const auto& testCase) { return "FromTick" + std::to_string(testCase.param); });
 
 TEST_F(WebPage, OpenedFromDiskThePagePlays)
 {
