@@ -5,10 +5,15 @@
 // one line of name=value pairs, for scripts/measure to collect.
 //
 //     first_frame_probe [--size WIDTHxHEIGHT] CAPTION PROGRAM [ARGUMENT...]
+//     first_frame_probe --inside CAPTION PROGRAM [ARGUMENT...]
 //
 // With --size, the window is resized right after its first frame, as a player
 // would, and the probe waits until the program has painted it at that size;
 // the figures from tick 3 on are then those of a window of that size.
+// With --inside, the program shows its frame inside the window CAPTION, the
+// output of a nested compositor (weston on the X server, for a Wayland
+// client): the probe finds the frame there, and ends the program with SIGTERM,
+// since it has no window of its own on the X server to close.
 // The program is taken to tick every 100 ms from its first frame and to stop
 // ticking after 2 s, as Quillow does without input and as the floor program
 // does by design:
@@ -24,6 +29,8 @@
 #include <ProcessAccounts.h>
 #include <XServer.h>
 
+#include <signal.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -31,6 +38,8 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -41,10 +50,10 @@ using namespace std::chrono_literals;
 // The first frame is on the screen when the corner is white and the bird's box
 // holds colour: both the game and the floor paint a white background with a
 // coloured bird there. A window not yet painted shows black.
-bool FirstFrameShown(XServer& x, unsigned long window)
+bool FirstFrameShown(XServer& x, unsigned long window, int32_t left = 0, int32_t top = 0)
 {
-    const Bitmap corner = x.Grab(window, { 0, 0, 8, 8 });
-    const Bitmap bird = x.Grab(window, { 136, 193, 49, 34 });
+    const Bitmap corner = x.Grab(window, { left, top, 8, 8 });
+    const Bitmap bird = x.Grab(window, { left + 136, top + 193, 49, 34 });
     if (corner.Pixels.empty() || bird.Pixels.empty())
         return false;
     for (uint32_t pixel : corner.Pixels)
@@ -54,6 +63,25 @@ bool FirstFrameShown(XServer& x, unsigned long window)
         if (pixel != 0xFFFFFF && pixel != 0)
             return true;
     return false;
+}
+
+// Where the first frame shows inside a compositor's output: at the first
+// white block of 8 x 8 pixels in reading order (the compositor's background,
+// panel and title bars hold none) that is the corner of a first frame.
+std::optional<std::pair<int32_t, int32_t>> FindFirstFrameInside(XServer& x, unsigned long output)
+{
+    const Bitmap picture = x.Grab(output);
+    for (int32_t y = 0; y + 8 <= picture.Height; ++y) {
+        for (int32_t x0 = 0; x0 + 8 <= picture.Width; ++x0) {
+            bool white = true;
+            for (int32_t dy = 0; white && dy < 8; ++dy)
+                for (int32_t dx = 0; white && dx < 8; ++dx)
+                    white = picture.At(x0 + dx, y + dy) == 0xFFFFFF;
+            if (white)
+                return FirstFrameShown(x, output, x0, y) ? std::optional(std::pair { x0, y }) : std::nullopt;
+        }
+    }
+    return std::nullopt;
 }
 
 double Seconds(int64_t ns) { return double(ns) / 1e9; }
@@ -81,7 +109,12 @@ int main(int argc, char** argv)
 {
     int32_t width = 0;
     int32_t height = 0;
-    if (argc >= 3 && std::string(argv[1]) == "--size") {
+    bool inside = false;
+    if (argc >= 3 && std::string(argv[1]) == "--inside") {
+        inside = true;
+        argc -= 1;
+        argv += 1;
+    } else if (argc >= 3 && std::string(argv[1]) == "--size") {
         if (std::sscanf(argv[2], "%dx%d", &width, &height) != 2 || width < 8 || height < 8) {
             std::fprintf(stderr, "first_frame_probe: --size wants WIDTHxHEIGHT, not %s\n", argv[2]);
             return 2;
@@ -90,7 +123,7 @@ int main(int argc, char** argv)
         argv += 2;
     }
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s [--size WIDTHxHEIGHT] CAPTION PROGRAM [ARGUMENT...]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--size WIDTHxHEIGHT | --inside] CAPTION PROGRAM [ARGUMENT...]\n", argv[0]);
         return 2;
     }
     const std::string caption = argv[1];
@@ -113,11 +146,19 @@ int main(int argc, char** argv)
     // microseconds, and a looser poll would add its period to the figure.
     unsigned long window = 0;
     Clock::time_point shown;
+    int32_t left = 0;
+    int32_t top = 0;
     const auto giveUp = launched + 20s;
     while (Clock::now() < giveUp) {
         if (!window)
             window = x->FindWindow(caption);
-        if (window && FirstFrameShown(*x, window)) {
+        if (window && inside) {
+            if (const auto corner = FindFirstFrameInside(*x, window)) {
+                shown = Clock::now();
+                std::tie(left, top) = *corner;
+                break;
+            }
+        } else if (window && FirstFrameShown(*x, window)) {
             shown = Clock::now();
             break;
         }
@@ -145,7 +186,7 @@ int main(int argc, char** argv)
     const ProcessAccount tick18 = ReadAccount(pid);
 
     std::this_thread::sleep_until(shown + 2500ms);
-    const Rect client { 0, 0, 552, 466 };
+    const Rect client { left, top, 552, 466 };
     const Bitmap frozenPicture = x->Grab(window, client);
     const ProcessAccount frozenFrom = ReadAccount(pid);
     std::this_thread::sleep_until(shown + 7500ms);
@@ -154,7 +195,10 @@ int main(int argc, char** argv)
     const long peak = StatusKb(pid, "VmHWM");
 
     // The close button; a program still running after it is killed.
-    x->Close(window);
+    if (inside)
+        kill(pid, SIGTERM);
+    else
+        x->Close(window);
     const int code = program->WaitForExit(5s).value_or(-1);
 
     const double startupMs = std::chrono::duration<double, std::milli>(shown - launched).count();
