@@ -71,7 +71,9 @@ public:
     virtual bool WaitEvent(std::optional<int64_t> deadlineNs, PlatformEvent& event) = 0;
 
     // The off-screen frame, as large as the client area. Its pixels stay as
-    // painted until the next paint.
+    // painted: a repaint paints only the areas that changed and relies on the
+    // rest. A backend that loses them (a new frame after a resize) reports
+    // Resized or Exposed, and the whole frame is painted again.
     virtual FrameView Frame() = 0;
 
     // Shows the given areas of the frame in the window.
