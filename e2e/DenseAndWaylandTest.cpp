@@ -149,6 +149,58 @@ TEST_F(DenseScreen, AWindowResizedTo1600By1400IsAPlayAreaOf800By700)
     EXPECT_EQ(end->Ticks, 25);
 }
 
+struct ScaleCase {
+    const char* Name;
+    int ScreenWidth, ScreenHeight;
+    const char* Resources; // for xrdb, or nothing
+    std::vector<std::string> Before; // words before the program: env settings
+    std::vector<std::string> After; // the program's arguments
+    int32_t Scale; // expected
+};
+
+class ScaleChoice : public ::testing::TestWithParam<ScaleCase> { };
+
+// Where the scale comes from, in order, and that it never makes the window
+// larger than the screen. The window's place and size are its own times k.
+TEST_P(ScaleChoice, SizesAndPlacesTheWindowByTheScale)
+{
+    const ScaleCase& c = GetParam();
+    PrivateXServer server(c.ScreenWidth, c.ScreenHeight);
+    ASSERT_TRUE(server.Started()) << "Xvfb did not start";
+    if (*c.Resources) {
+        ASSERT_TRUE(server.MergeResources(c.Resources)) << "xrdb failed";
+    }
+    auto x = XServer::ConnectTo(server.Display());
+    ASSERT_TRUE(x) << "cannot connect to the private X server with XTest";
+    std::vector<std::string> command { "env", "-u", "WAYLAND_DISPLAY", "-u", "QUILLOW_SCALE" };
+    command.insert(command.end(), c.Before.begin(), c.Before.end());
+    command.push_back(GameProgram());
+    command.insert(command.end(), c.After.begin(), c.After.end());
+    Child game({ .Arguments = command, .Environment = { { "DISPLAY", server.Display() } } });
+    const unsigned long window = x->WaitForWindow("Quillow", 20s);
+    ASSERT_NE(window, 0u) << "the game's window did not appear";
+    const WindowGeometry geometry = x->Geometry(window);
+    EXPECT_EQ(geometry.Width, ClientWidth * c.Scale);
+    EXPECT_EQ(geometry.Height, ClientHeight * c.Scale);
+    EXPECT_EQ(geometry.X, 278 * c.Scale);
+    EXPECT_EQ(geometry.Y, 182 * c.Scale);
+    x->Close(window);
+    EXPECT_EQ(game.WaitForExit(5s), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, ScaleChoice,
+    ::testing::Values(ScaleCase { "XftDpi144RoundsToTwo", 2400, 1800, "Xft.dpi: 144\n", {}, {}, 2 },
+        ScaleCase { "XftDpi120RoundsToOne", 2400, 1800, "Xft.dpi: 120\n", {}, {}, 1 },
+        ScaleCase { "TheOptionWinsOverXftDpi", 2400, 1800, "Xft.dpi: 192\n", {}, { "--scale", "1" }, 1 },
+        ScaleCase { "QuillowScaleWinsOverXftDpi", 2400, 1800, "Xft.dpi: 192\n", { "QUILLOW_SCALE=3" }, {}, 3 },
+        ScaleCase { "TheOptionWinsOverQuillowScale", 2400, 1800, "", { "QUILLOW_SCALE=3" }, { "--scale", "2" }, 2 },
+        // A compositor that hosts the session scales X11 windows itself.
+        ScaleCase { "NotUnderAWaylandCompositor", 2400, 1800, "Xft.dpi: 192\n", { "WAYLAND_DISPLAY=elsewhere" }, {}, 1 },
+        // 1104 x 932 would not fit a screen of 1024 x 768.
+        ScaleCase { "NeverLargerThanTheScreen", 1024, 768, "Xft.dpi: 192\n", {}, {}, 1 },
+        ScaleCase { "NorWhenThePlayerAsks", 1024, 768, "", { "QUILLOW_SCALE=2" }, {}, 1 }),
+    [](const auto& testCase) { return std::string(testCase.param.Name); });
+
 // ---- Wayland ----
 
 // The game as weston shows it: its client area found on weston's output, and
