@@ -59,8 +59,9 @@ private:
 };
 
 // A counter of milliseconds since the machine booted (the monotonic clock), used
-// as the seed. A count since the process started would be almost the same on
-// every run and give the same openings every time.
+// as the seed, with the wall clock's milliseconds added. A count since the
+// process started alone would be almost the same on every run and give the
+// same openings every time.
 uint32_t MillisecondTicks();
 
 // What a tick asks of the game clock.
