@@ -3,16 +3,12 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <vector>
-
-extern char** environ;
 
 using namespace std::chrono_literals;
 
@@ -62,30 +58,20 @@ Chromium::Chromium(const Options& options)
     if (geteuid() == 0)
         arguments.insert(arguments.begin() + 1, "--no-sandbox");
     arguments.push_back("about:blank");
-    std::vector<char*> argv;
-    for (std::string& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, childCommands, 3);
-    posix_spawn_file_actions_adddup2(&actions, childReplies, 4);
-    // The browser's chatter about D-Bus and the like is of no use to a test.
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(childCommands);
-    close(childReplies);
-    if (failed) {
+    try {
+        // The browser's chatter about D-Bus and the like is of no use to a test.
+        m_browser = std::make_unique<Child>(Child::Options {
+            .Arguments = arguments, .Descriptors = { { 3, childCommands }, { 4, childReplies } }, .Quiet = true });
+    } catch (const std::runtime_error&) {
+        close(childCommands);
+        close(childReplies);
         close(m_commands);
         close(m_replies);
         std::filesystem::remove_all(m_profile);
         throw EDevToolsError("cannot start " + Program());
     }
-    m_pid = pid;
+    close(childCommands);
+    close(childReplies);
     m_reader = std::thread([this] { Read(); });
 }
 
@@ -96,16 +82,9 @@ Chromium::~Chromium()
     } catch (const EDevToolsError&) {
         // It may have gone already; it is killed below if not.
     }
-    const auto until = std::chrono::steady_clock::now() + 5s;
-    int status = 0;
-    while (waitpid(m_pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > until) {
-            kill(m_pid, SIGKILL);
-            waitpid(m_pid, &status, 0);
-            break;
-        }
-        std::this_thread::sleep_for(5ms);
-    }
+    // Killed if it has not gone within the time (by Child, going away).
+    m_browser->WaitForExit(5s);
+    m_browser.reset();
     {
         std::lock_guard lock(m_mutex);
         m_closed = true;

@@ -5,6 +5,7 @@
 // replies and events come back on its descriptor 4, each a JSON message ended
 // by a NUL byte. No port, no websocket, nothing but the browser itself.
 
+#include <ChildProcess.h>
 #include <nlohmann/json.hpp>
 
 #include <chrono>
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -57,7 +59,7 @@ public:
 private:
     void Read();
 
-    int m_pid { 0 };
+    std::unique_ptr<Child> m_browser;
     int m_commands { -1 };
     int m_replies { -1 };
     std::string m_profile;

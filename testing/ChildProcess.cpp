@@ -1,5 +1,6 @@
 #include "ChildProcess.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -41,6 +42,12 @@ Child::Child(const Options& options)
     posix_spawn_file_actions_init(&actions);
     if (!options.Folder.empty())
         posix_spawn_file_actions_addchdir_np(&actions, options.Folder.c_str());
+    for (const auto& [childDescriptor, ours] : options.Descriptors)
+        posix_spawn_file_actions_adddup2(&actions, ours, childDescriptor);
+    if (options.Quiet) {
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    }
     pid_t pid = 0;
     const int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);

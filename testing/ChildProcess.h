@@ -16,6 +16,11 @@ public:
         std::vector<std::string> Arguments; // the program first
         std::map<std::string, std::string> Environment {}; // set or replaced
         std::string Folder {}; // the working folder, or this process's
+        // Descriptors of this process the child gets under other numbers:
+        // child's number -> ours (a pipe handed over as the child's 3, say).
+        std::map<int, int> Descriptors {};
+        // Standard output and error to /dev/null, for a chatty program.
+        bool Quiet { false };
     };
     explicit Child(const Options& options);
     Child(const Child&) = delete;
