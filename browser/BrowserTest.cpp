@@ -290,9 +290,10 @@ TEST_P(WebPress, HopsOrNotAsTheBoxUnderThePointerSays)
         View->PressAt(x, y, button);
 
     // Which of "no hop" or "a hop soon after the press" does the canvas show?
-    const std::optional<bool> hopped = View->WaitForHopOrNot(shown);
-    ASSERT_TRUE(hopped) << "the canvas showed no world the rules allow";
-    EXPECT_EQ(*hopped, GetParam().Hops);
+    const auto seen = View->WaitForHopOrNot(shown);
+    ASSERT_TRUE(seen) << "the canvas showed no world the rules allow";
+    EXPECT_TRUE(PressAnsweredRightly(*seen, GetParam().Hops, { x, y }, *View))
+        << (seen->HopBefore ? "a hop before tick " + std::to_string(*seen->HopBefore) : std::string("no hop"));
     EXPECT_EQ(Place(), place) << "the press navigated the page";
     EXPECT_EQ(Evaluate("menusShown"), 0) << "the right button would open a menu";
     EXPECT_EQ(Evaluate("document.activeElement === document.getElementById('canvas')"), true)

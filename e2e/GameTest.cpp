@@ -180,9 +180,10 @@ TEST_P(Press, HopsOrNotAsTheBoxUnderThePointerSays)
     View->PressAt(x, y, GetParam().Button);
 
     // Which of "no hop" or "a hop soon after the press" does the screen show?
-    const std::optional<bool> hopped = View->WaitForHopOrNot(shown);
-    ASSERT_TRUE(hopped) << "the screen showed no world the rules allow";
-    EXPECT_EQ(*hopped, GetParam().Hops);
+    const auto seen = View->WaitForHopOrNot(shown);
+    ASSERT_TRUE(seen) << "the screen showed no world the rules allow";
+    EXPECT_TRUE(PressAnsweredRightly(*seen, GetParam().Hops, { x, y }, *View))
+        << (seen->HopBefore ? "a hop before tick " + std::to_string(*seen->HopBefore) : std::string("no hop"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Buttons, Press,

@@ -47,3 +47,14 @@ std::pair<int32_t, int32_t> OnPipeUnpainted(const Outcome& now) { return { now.P
 std::pair<int32_t, int32_t> OnUpperPipe(const Outcome& now) { return { now.Pipes[4].Left + 30, 50 }; }
 std::pair<int32_t, int32_t> OnBackground(const Outcome&) { return { 20, 200 }; }
 std::pair<int32_t, int32_t> OnBird(const Outcome& now) { return { now.Bird.Left + 24, 164 }; }
+
+bool PressAnsweredRightly(
+    const PredictedView::PressSeen& seen, bool meantToHop, std::pair<int32_t, int32_t> point, PredictedView& view)
+{
+    if (meantToHop || !seen.HopBefore)
+        return seen.HopBefore.has_value() == meantToHop;
+    const Body& bird = view.Prediction({}, *seen.HopBefore - 1).Bird;
+    const auto [x, y] = point;
+    const bool onBird = x >= bird.Left && x < bird.Left + bird.Width && y >= bird.Top && y < bird.Top + bird.Height;
+    return !onBird;
+}

@@ -3,6 +3,7 @@
 // What the end-to-end tests look for in a picture of the game, wherever it is
 // shown, and where on it they press.
 
+#include "PredictedView.h"
 #include "Prediction.h"
 
 #include <cstdint>
@@ -25,3 +26,10 @@ std::pair<int32_t, int32_t> OnPipeUnpainted(const Outcome& now);
 std::pair<int32_t, int32_t> OnUpperPipe(const Outcome& now);
 std::pair<int32_t, int32_t> OnBackground(const Outcome& now);
 std::pair<int32_t, int32_t> OnBird(const Outcome& now);
+
+// Whether a press seen after one at the point is right: a hop where one was
+// meant. A press aimed at the bird must not hop, unless it landed so late (on
+// a busy machine) that the bird had left the point by then: the world before
+// the tick the hop came before tells.
+bool PressAnsweredRightly(
+    const PredictedView::PressSeen& seen, bool meantToHop, std::pair<int32_t, int32_t> point, PredictedView& view);

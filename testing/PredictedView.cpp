@@ -71,7 +71,7 @@ std::optional<Outcome> PredictedView::MatchEnd(const Bitmap& picture, std::vecto
     return std::nullopt;
 }
 
-std::optional<bool> PredictedView::WaitForHopOrNot(int shown, std::chrono::milliseconds timeout)
+std::optional<PredictedView::PressSeen> PredictedView::WaitForHopOrNot(int shown, std::chrono::milliseconds timeout)
 {
     std::vector<Script> histories { Script {} };
     for (int tick = shown + 1; tick <= shown + 6; ++tick)
@@ -84,7 +84,7 @@ std::optional<bool> PredictedView::WaitForHopOrNot(int shown, std::chrono::milli
             for (int tick = shown + 7; tick <= shown + 40; ++tick) {
                 const Bitmap& predicted = Prediction(history, tick).Frame;
                 if (picture.Width == predicted.Width && picture.Pixels == predicted.Pixels)
-                    return !history.HopBefore.empty();
+                    return history.HopBefore.empty() ? PressSeen {} : PressSeen { history.HopBefore.front() };
             }
         std::this_thread::sleep_for(5ms);
     }

@@ -38,12 +38,18 @@ public:
     // free, and polling asks for the same ones often, so they are kept.
     const Outcome& Prediction(const Script& script, int ticks);
 
+    // What the picture showed after a press: the tick before which the hop
+    // came (so the press landed after the tick before that one), or nothing
+    // when the game went on without a hop.
+    struct PressSeen {
+        std::optional<int> HopBefore;
+    };
     // After a press while the picture showed tick `shown`: whether the game
-    // went on with a hop before one of the next six ticks (true), however busy
-    // the machine, or without one (false), as the picture shows it seven ticks
-    // on or later, when the worlds differ. Nothing when it showed neither
-    // within the timeout.
-    std::optional<bool> WaitForHopOrNot(int shown, std::chrono::milliseconds timeout = std::chrono::seconds(20));
+    // went on with a hop before one of the next six ticks, however busy the
+    // machine, or without one, as the picture shows it seven ticks on or
+    // later, when the worlds differ. Nothing when it showed neither within the
+    // timeout.
+    std::optional<PressSeen> WaitForHopOrNot(int shown, std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
 private:
     std::vector<std::tuple<Script, int, Outcome>> m_predictions;
