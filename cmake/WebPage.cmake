@@ -5,8 +5,11 @@ function(quillow_web_page target)
     set(shell ${PROJECT_SOURCE_DIR}/toolkit/BackendWeb.html)
     set_target_properties(${target} PROPERTIES SUFFIX .html LINK_DEPENDS ${shell})
     # One -s setting per list element: emcc would drop a second one.
+    # A throw on the page shows its line and ends the program (see the file).
+    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/toolkit/WebUncaught.cpp)
     target_link_options(${target} PRIVATE
         --shell-file ${shell}
+        -sDISABLE_EXCEPTION_CATCHING=1
         # The backend's wait suspends the program until the next page event.
         # Only the functions on the way down to it are instrumented (with all
         # of them the page would be a fifth larger): main(), the event loop,

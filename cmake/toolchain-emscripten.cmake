@@ -15,18 +15,22 @@ set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodej
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE BOTH)
 list(APPEND CMAKE_FIND_ROOT_PATH /usr)
 
-# C++ exceptions carry start-up failures to main() and failed expectations
-# through GoogleTest, so every unit is compiled and linked with them. (The
-# WebAssembly form of exceptions would be smaller, but the suspending event
-# loop cannot be built with it.)
+# C++ exceptions carry failed expectations through GoogleTest, so every unit is
+# compiled and linked with them. The game's page is linked without catching
+# (cmake/WebPage.cmake), which makes it a sixth smaller. (The WebAssembly form
+# of exceptions would be smaller still, but the suspending event loop cannot
+# be built with it.)
 set(CMAKE_CXX_FLAGS_INIT "-fexceptions")
 # Memory grows as frames do: a window the player enlarges, a test's full HD frames.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-fexceptions -sALLOW_MEMORY_GROWTH=1")
 
-# The page is downloaded, so the web preset builds for size (MinSizeRel): -Oz,
-# and link-time optimisation, which drops a tenth of the program.
-set(CMAKE_CXX_FLAGS_MINSIZEREL_INIT "-Oz -DNDEBUG -flto")
-set(CMAKE_EXE_LINKER_FLAGS_MINSIZEREL_INIT "-Oz -flto")
+# The web preset builds with -O2 and link-time optimisation (which drops a
+# tenth of the program). -Oz would make the page about 4 KB smaller gzipped,
+# but the browser runs every function's first call as baseline code, and at
+# -Oz the first frame waits noticeably longer for it. These are cache entries,
+# since CMake appends its own -O3 to the _INIT flags of a Release build.
+set(CMAKE_CXX_FLAGS_RELEASE "-O2 -DNDEBUG -flto" CACHE STRING "Compiler flags of the web build")
+set(CMAKE_EXE_LINKER_FLAGS_RELEASE "-O2 -flto" CACHE STRING "Linker flags of the web build")
 
 # node runs the unit tests. Its own fetch cannot load a .wasm from a file path,
 # so it is switched off and the loader reads the file instead.
