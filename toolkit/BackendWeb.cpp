@@ -218,19 +218,25 @@ EM_JS(void, PageSizeCanvas, (int width, int height), {
     page.canvas.height = height;
 });
 
-// Shows areas of the frame: `pixels` holds each area's RGBA bytes in turn,
-// row by row, and `areas` its {left, top, width, height}. Each goes to the
-// canvas as a picture of its own size, so that nothing outside the areas is
-// converted or copied.
-EM_JS(void, PagePresent, (const uint8_t* pixels, const int32_t* areas, int count), {
-    const context = Module.page.context;
-    let offset = pixels;
+// Shows areas of the frame: `pixels` is the whole frame in the canvas's RGBA
+// bytes, `width` by `height`, and `areas` holds each area's {left, top, width,
+// height}. The picture over the frame's bytes is made once and kept, until
+// the frame moves or memory grows (which replaces the buffer under it), and
+// each area goes to the canvas as a dirty rectangle of it, so a tick neither
+// allocates nor copies anything outside the areas.
+EM_JS(void, PagePresent, (const uint8_t* pixels, int width, int height, const int32_t* areas, int count), {
+    const page = Module.page;
+    let picture = page.picture;
+    if (!picture || page.picturePixels !== pixels || picture.width !== width || picture.height !== height
+        || picture.data.buffer !== HEAPU8.buffer) {
+        picture = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4), width, height);
+        page.picture = picture;
+        page.picturePixels = pixels;
+    }
+    const at = areas >> 2;
     for (let i = 0; i < count; ++i) {
-        const area = HEAP32.subarray((areas >> 2) + 4 * i, (areas >> 2) + 4 * i + 4);
-        const size = area[2] * area[3] * 4;
-        context.putImageData(new ImageData(new Uint8ClampedArray(HEAPU8.buffer, offset, size), area[2], area[3]),
-            area[0], area[1]);
-        offset += size;
+        const area = at + 4 * i;
+        page.context.putImageData(picture, 0, 0, HEAP32[area], HEAP32[area + 1], HEAP32[area + 2], HEAP32[area + 3]);
     }
 });
 
@@ -373,21 +379,17 @@ public:
                 }
             }
         }
-        std::size_t total = 0;
-        for (const Rect& area : m_merged)
-            total += Size(area);
-        m_rgba.resize(total);
         m_areas.clear();
-        uint32_t* out = m_rgba.data();
         for (const Rect& area : m_merged) {
             for (int32_t y = area.Top; y < area.Bottom(); ++y) {
-                const uint32_t* row = &m_frame[std::size_t(y) * std::size_t(m_width)];
+                const std::size_t row = std::size_t(y) * std::size_t(m_width);
                 for (int32_t x = area.Left; x < area.Right(); ++x)
-                    *out++ = RgbaFromFrame(row[x]);
+                    m_rgba[row + std::size_t(x)] = RgbaFromFrame(m_frame[row + std::size_t(x)]);
             }
             m_areas.insert(m_areas.end(), { area.Left, area.Top, area.Width, area.Height });
         }
-        PagePresent(reinterpret_cast<const uint8_t*>(m_rgba.data()), m_areas.data(), int(m_merged.size()));
+        PagePresent(reinterpret_cast<const uint8_t*>(m_rgba.data()), m_width, m_height, m_areas.data(),
+            int(m_merged.size()));
     }
 
 private:
@@ -431,14 +433,13 @@ private:
         m_height = height;
         const std::size_t size = std::size_t(width) * std::size_t(height);
         m_frame.assign(size, 0);
-        // Room for a whole frame's areas, so presenting does not allocate.
-        m_rgba.reserve(size);
+        m_rgba.assign(size, 0);
     }
 
     int32_t m_width { 0 };
     int32_t m_height { 0 };
     std::vector<uint32_t> m_frame;
-    // The areas being presented, one after another, as the canvas takes them.
+    // The frame in the canvas's byte order, kept up to date where presented.
     std::vector<uint32_t> m_rgba;
     std::vector<int32_t> m_areas;
     std::vector<Rect> m_merged;
