@@ -25,12 +25,13 @@ set(CMAKE_CXX_FLAGS_INIT "-fexceptions")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-fexceptions -sALLOW_MEMORY_GROWTH=1")
 
 # The web preset builds with -O2 and link-time optimisation (which drops a
-# tenth of the program). -Oz would make the page about 4 KB smaller gzipped,
-# but the browser runs every function's first call as baseline code, and at
-# -Oz the first frame waits noticeably longer for it. These are cache entries,
-# since CMake appends its own -O3 to the _INIT flags of a Release build.
-set(CMAKE_CXX_FLAGS_RELEASE "-O2 -DNDEBUG -flto" CACHE STRING "Compiler flags of the web build")
-set(CMAKE_EXE_LINKER_FLAGS_RELEASE "-O2 -flto" CACHE STRING "Linker flags of the web build")
+# tenth of the program). The browser runs every function's first call as
+# baseline code, and the first frame is all first calls: compiled for size,
+# the program's part of it took about twice as long. These are set in the
+# cache over what it holds, since CMake appends its own -O3 to the _INIT flags
+# of a Release build, and a build folder configured before keeps its old flags.
+set(CMAKE_CXX_FLAGS_RELEASE "-O2 -DNDEBUG -flto" CACHE STRING "Compiler flags of the web build" FORCE)
+set(CMAKE_EXE_LINKER_FLAGS_RELEASE "-O2 -flto" CACHE STRING "Linker flags of the web build" FORCE)
 
 # node runs the unit tests. Its own fetch cannot load a .wasm from a file path,
 # so it is switched off and the loader reads the file instead.
