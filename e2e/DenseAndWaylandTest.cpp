@@ -194,6 +194,9 @@ INSTANTIATE_TEST_SUITE_P(Sources, ScaleChoice,
         ScaleCase { "TheOptionWinsOverXftDpi", 2400, 1800, "Xft.dpi: 192\n", {}, { "--scale", "1" }, 1 },
         ScaleCase { "QuillowScaleWinsOverXftDpi", 2400, 1800, "Xft.dpi: 192\n", { "QUILLOW_SCALE=3" }, {}, 3 },
         ScaleCase { "TheOptionWinsOverQuillowScale", 2400, 1800, "", { "QUILLOW_SCALE=3" }, { "--scale", "2" }, 2 },
+        // QUILLOW_SCALE is read as --scale is; what --scale would refuse is not used.
+        ScaleCase { "AQuillowScaleOutOfRangeIsNotUsed", 2400, 1800, "Xft.dpi: 192\n", { "QUILLOW_SCALE=12" }, {}, 2 },
+        ScaleCase { "AQuillowScaleNotAWholeNumberIsNotUsed", 2400, 1800, "", { "QUILLOW_SCALE=2x" }, {}, 1 },
         // A compositor that hosts the session scales X11 windows itself.
         ScaleCase { "NotUnderAWaylandCompositor", 2400, 1800, "Xft.dpi: 192\n", { "WAYLAND_DISPLAY=elsewhere" }, {}, 1 },
         // 1104 x 932 would not fit a screen of 1024 x 768.

@@ -27,10 +27,6 @@ struct CommandLine {
     int ExitCode() const { return What == Action::Refuse ? 2 : 0; }
 };
 
-// The smallest and largest whole scale the player may ask for.
-constexpr int MinScale = 1;
-constexpr int MaxScale = 8;
-
 // Reads the arguments after the program's name, left to right. The first
 // --help or --version, or the first mistake, decides; a later --scale replaces
 // an earlier one.

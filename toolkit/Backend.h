@@ -92,6 +92,10 @@ public:
     virtual void SetLoopTurn(LoopTurn turn) { (void)turn; }
 };
 
+// The smallest and largest whole scale the player may ask for.
+constexpr int MinScale = 1;
+constexpr int MaxScale = 8;
+
 // What the player may choose about the platform, from the command line.
 struct PlatformOptions {
     // Screen pixels per game pixel; 0 lets the platform choose.

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -279,14 +280,20 @@ int ChooseScale(const PlatformOptions& options, const WindowSettings& settings)
 {
     int scale = options.Scale;
     if (scale <= 0) {
-        if (const char* chosen = SDL_getenv("QUILLOW_SCALE"); chosen && *chosen)
-            scale = std::atoi(chosen);
+        // Read as strictly as --scale: a whole number in range, or nothing.
+        if (const char* chosen = SDL_getenv("QUILLOW_SCALE"); chosen && *chosen) {
+            const std::string_view text = chosen;
+            int value = 0;
+            const auto [stop, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+            if (error == std::errc() && stop == text.data() + text.size() && value >= MinScale && value <= MaxScale)
+                scale = value;
+        }
     }
     if (scale <= 0) {
         const char* driver = SDL_GetCurrentVideoDriver();
         scale = driver && std::strcmp(driver, "x11") == 0 && !SDL_getenv("WAYLAND_DISPLAY") ? XftScale() : 1;
     }
-    scale = std::clamp(scale, 1, 16);
+    scale = std::clamp(scale, MinScale, MaxScale);
     const SDL_Point place { settings.Left, settings.Top };
     SDL_Rect usable {};
     if (SDL_GetDisplayUsableBounds(std::max(0, SDL_GetPointDisplayIndex(&place)), &usable) == 0) {
