@@ -57,23 +57,19 @@ bool TApplication::HandleMessage()
 
     UpdateTimers(m_backend->NowNs());
     PlatformEvent event;
-    if (m_backend->WaitEvent(NextDeadline(), event))
-        Dispatch(event);
-    if (m_terminated)
-        return false;
-
-    // An event that arrives late may find a deadline passed as well.
-    const int64_t now = m_backend->NowNs();
-    UpdateTimers(now);
-    FireDueTimers(now);
-    Repaint();
-    return true;
+    const bool arrived = m_backend->WaitEvent(NextDeadline(), event);
+    // An event that arrives late may find a deadline passed as well: the turn
+    // runs the due timers after it.
+    RunTurn(arrived ? std::span<const PlatformEvent>(&event, 1) : std::span<const PlatformEvent>());
+    return !m_terminated;
 }
 
 std::optional<int64_t> TApplication::RunTurn(std::span<const PlatformEvent> events)
 {
-    // What HandleMessage does after its wait, for the events the platform
-    // gathered while it held the loop.
+    // What follows a wait: the events that came, then the due timers and the
+    // repaint. HandleMessage runs it after its own wait, and a platform that
+    // holds the loop for a while (Windows, during a drag) for the events it
+    // gathered meanwhile.
     if (!m_mainForm)
         return std::nullopt;
     for (const PlatformEvent& event : events)
