@@ -6,13 +6,16 @@
 #include <PlatformText.h>
 #include <Unit1.h>
 
+#include <cstdlib>
 #include <exception>
 #include <string>
 
 // mingw's start-up code calls main for a GUI program too, with the arguments.
 int main(int argc, char** argv)
 {
-    const CommandLine commandLine = ParseCommandLine({ argv + (argc > 0), argv + argc });
+    const CommandLine commandLine = ParseCommandLine({ argv + (argc > 0), argv + argc }, std::getenv("QUILLOW_SCALE"));
+    if (commandLine.What == CommandLine::Action::Play && !commandLine.Warning.empty())
+        ShowPlatformText(TextKind::Warning, commandLine.Warning);
     if (commandLine.What != CommandLine::Action::Play) {
         ShowPlatformText(commandLine.What == CommandLine::Action::Refuse ? TextKind::Error : TextKind::Information,
             commandLine.Text);

@@ -1,6 +1,6 @@
 #include "CommandLine.h"
 
-#include <charconv>
+#include <optional>
 #include <string_view>
 
 // Three options do not justify getopt_long: it keeps its state in globals,
@@ -41,23 +41,9 @@ CommandLine Refusal(std::string_view problem)
     return result;
 }
 
-// A whole number in [MinScale, MaxScale], written as plain digits.
-bool ParseScale(std::string_view text, int& scale)
-{
-    int value = 0;
-    const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (text.empty() || text.front() == '-' || error != std::errc() || stop != end)
-        return false;
-    if (value < MinScale || value > MaxScale)
-        return false;
-    scale = value;
-    return true;
-}
-
 } // namespace
 
-CommandLine ParseCommandLine(std::span<const char* const> arguments)
+CommandLine ParseCommandLine(std::span<const char* const> arguments, const char* scaleVariable)
 {
     CommandLine result;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -82,8 +68,10 @@ CommandLine ParseCommandLine(std::span<const char* const> arguments)
             } else {
                 value = argument.substr(std::string_view("--scale=").size());
             }
-            if (!ParseScale(value, result.Options.Scale))
+            const std::optional<int> scale = ParseScale(value);
+            if (!scale)
                 return Refusal(Quoted(value) + " is not a scale from 1 to 8");
+            result.Options.Scale = *scale;
             continue;
         }
         // "--" ends the options; the game takes no other arguments after it.
@@ -96,5 +84,12 @@ CommandLine ParseCommandLine(std::span<const char* const> arguments)
             return Refusal("unknown option " + Quoted(argument));
         return Refusal("unexpected argument " + Quoted(argument));
     }
+    // The environment's scale counts only where the command line gave none,
+    // but a bad value is told about either way.
+    const std::optional<int> environmentScale = ScaleFromEnvironment(scaleVariable, result.Warning);
+    if (result.Options.Scale == 0 && environmentScale)
+        result.Options.Scale = *environmentScale;
+    if (!result.Warning.empty())
+        result.Warning += "\n";
     return result;
 }

@@ -21,6 +21,9 @@ struct CommandLine {
     Action What { Action::Play };
     PlatformOptions Options;
     std::string Text;
+    // One line about something ignored on the way (a bad QUILLOW_SCALE), or
+    // empty.
+    std::string Warning;
 
     // The exit code for an action that ends the program before the game starts:
     // 0 for the version and the usage, 2 for a mistake, as is usual.
@@ -29,5 +32,6 @@ struct CommandLine {
 
 // Reads the arguments after the program's name, left to right. The first
 // --help or --version, or the first mistake, decides; a later --scale replaces
-// an earlier one.
-CommandLine ParseCommandLine(std::span<const char* const> arguments);
+// an earlier one. scaleVariable is QUILLOW_SCALE's value (null when unset),
+// which gives the scale when no --scale does.
+CommandLine ParseCommandLine(std::span<const char* const> arguments, const char* scaleVariable = nullptr);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,55 @@ INSTANTIATE_TEST_SUITE_P(CommandLine, Parse,
         Case { { "--scale", "99999999999" }, Action::Refuse, 0, "'99999999999' is not a scale from 1 to 8" },
         Case { { "--scale=" }, Action::Refuse, 0, "'' is not a scale from 1 to 8" },
         Case { { "--scale", "--version" }, Action::Refuse, 0, "'--version' is not a scale from 1 to 8" }));
+
+// QUILLOW_SCALE gives the scale where --scale does not, read by the same rule;
+// a value that is no scale is ignored with one warning line.
+struct EnvironmentCase {
+    const char* Variable; // QUILLOW_SCALE's value, null when unset
+    std::vector<const char*> Arguments;
+    int Scale;
+    bool Warned;
+};
+
+void PrintTo(const EnvironmentCase& c, std::ostream* out)
+{
+    *out << "QUILLOW_SCALE=";
+    if (c.Variable)
+        *out << "'" << c.Variable << "'";
+    else
+        *out << "(unset)";
+    for (const char* argument : c.Arguments)
+        *out << " '" << argument << "'";
+}
+
+struct Environment : ::testing::TestWithParam<EnvironmentCase> { };
+
+TEST_P(Environment, GivesTheScaleWhereTheCommandLineDoesNot)
+{
+    const EnvironmentCase& c = GetParam();
+    const CommandLine result = ParseCommandLine(c.Arguments, c.Variable);
+    EXPECT_EQ(result.What, Action::Play);
+    EXPECT_EQ(result.Options.Scale, c.Scale);
+    if (c.Warned)
+        EXPECT_EQ(result.Warning, "quillow: ignoring QUILLOW_SCALE, which is not a whole number from 1 to 8\n");
+    else
+        EXPECT_EQ(result.Warning, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLine, Environment,
+    ::testing::Values(EnvironmentCase { nullptr, {}, 0, false }, EnvironmentCase { "3", {}, 3, false },
+        EnvironmentCase { "8", {}, 8, false }, EnvironmentCase { "3", { "--scale", "2" }, 2, false },
+        EnvironmentCase { "", {}, 0, true }, EnvironmentCase { "0", {}, 0, true }, EnvironmentCase { "9", {}, 0, true },
+        EnvironmentCase { "abc", {}, 0, true }, EnvironmentCase { "2 ", {}, 0, true },
+        EnvironmentCase { "9", { "--scale=2" }, 2, true }),
+    [](const ::testing::TestParamInfo<EnvironmentCase>& test) {
+        std::string name = test.param.Variable ? "Set" : "Unset";
+        for (const char c : std::string(test.param.Variable ? test.param.Variable : ""))
+            name += std::isalnum(static_cast<unsigned char>(c)) ? std::string(1, c) : std::string("_");
+        if (!test.param.Arguments.empty())
+            name += "WithOption";
+        return name + "_" + std::to_string(test.index);
+    });
 
 // Every line of the usage fits a terminal of 80 columns, and each option the
 // parser knows is in it.

@@ -2,11 +2,15 @@
 
 // What every platform provides to the toolkit: one window, its events, a
 // monotonic clock, and a place to paint the frame. Each platform implements
-// this in one source file (BackendSdl.cpp, BackendWin32.cpp, and the headless
-// BackendHeadless.cpp for tests); no platform header appears outside it.
+// this in a folder of its own beside this file: x11/ (Linux desktops on X11,
+// through SDL), win32/ (Windows), web/ (the page, built with emscripten) and
+// headless/ (no display, for tests). No platform header appears outside its
+// folder; what the platforms share of the player's choices is in
+// PlayerChoices.h.
 
 #include "Graphics.h"
 #include "Input.h"
+#include "PlayerChoices.h"
 
 #include <cstdint>
 #include <functional>
@@ -90,16 +94,6 @@ public:
     // Gives the backend the toolkit's turn, once, before the window opens.
     // A backend whose platform never takes the loop away ignores it.
     virtual void SetLoopTurn(LoopTurn turn) { (void)turn; }
-};
-
-// The smallest and largest whole scale the player may ask for.
-constexpr int MinScale = 1;
-constexpr int MaxScale = 8;
-
-// What the player may choose about the platform, from the command line.
-struct PlatformOptions {
-    // Screen pixels per game pixel; 0 lets the platform choose.
-    int Scale { 0 };
 };
 
 // The backend of the platform this program was built for.

@@ -8,6 +8,9 @@
 enum class TextKind {
     Information, // asked for: standard output
     Error, // a mistake or a failure: standard error
+    Warning, // something ignored on the way to playing: standard error, and
+             // on Windows nowhere when there is no stream, rather than a box
+             // in front of the game
 };
 
 // Writes the text where programs of the platform write theirs. On Linux that is

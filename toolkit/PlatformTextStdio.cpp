@@ -6,7 +6,7 @@
 
 void ShowPlatformText(TextKind kind, std::string_view text)
 {
-    std::FILE* stream = kind == TextKind::Error ? stderr : stdout;
+    std::FILE* stream = kind == TextKind::Information ? stdout : stderr;
     std::fwrite(text.data(), 1, text.size(), stream);
     std::fflush(stream);
 }

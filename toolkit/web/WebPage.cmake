@@ -2,11 +2,11 @@
 # in one self-contained quillow.html, which works served over http and opened
 # straight from disk (a separate .wasm could not be fetched from file://).
 function(quillow_web_page target)
-    set(shell ${PROJECT_SOURCE_DIR}/toolkit/BackendWeb.html)
+    set(shell ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/quillow.html)
     set_target_properties(${target} PROPERTIES SUFFIX .html LINK_DEPENDS ${shell})
     # One -s setting per list element: emcc would drop a second one.
     # A throw on the page shows its line and ends the program (see the file).
-    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/toolkit/WebUncaught.cpp)
+    target_sources(${target} PRIVATE ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/WebUncaught.cpp)
     target_link_options(${target} PRIVATE
         --shell-file ${shell}
         -sDISABLE_EXCEPTION_CATCHING=1

@@ -1,4 +1,4 @@
-// The SDL2 backend, for Linux desktops (X11 or Wayland through SDL).
+// The X11 backend, for Linux desktops, through SDL2.
 //
 // Supports: one resizable window at a given place, its frame shown through the
 // window surface on X11 (software, no GL context) and through SDL's renderer
@@ -17,7 +17,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -236,13 +235,6 @@ std::string OpenFailure(const std::string& list, const std::string& sdlError)
     return what;
 }
 
-// The largest client area, on each side, that the game holds a frame for:
-// 1 GiB of frame. Past 2 GiB SDL cannot make a window surface at all (it counts
-// the bytes in an int), and a window that large was asked for by a program or a
-// span of many monitors, not by a player. Given a larger window, the game makes
-// it this size and plays on, rather than end.
-constexpr int MaxClientSidePx = 16384;
-
 // The scale a desktop on X11 asks of its programs: Xft.dpi among the root
 // window's resources, which desktops set for dense screens, over the 96 dpi of
 // an ordinary one. SDL has no call for this: SDL_GetDisplayDPI measures the
@@ -272,35 +264,25 @@ int XftScale()
     return scale;
 }
 
-// Screen pixels per game pixel: the player's choice (--scale, then
+// The window's scale, size and place: the player's scale (--scale, then
 // QUILLOW_SCALE), else on X11 the desktop's, when no Wayland compositor hosts
-// the session (one that does scales X11 windows itself), else 1. Never so
-// large that the window would not fit the usable area of its display.
-int ChooseScale(const PlatformOptions& options, const WindowSettings& settings)
+// the session (one that does scales X11 windows itself), else 1; fitted into
+// the usable area of the display the window opens on.
+WindowFit ChooseFit(const PlatformOptions& options, const WindowSettings& settings)
 {
-    int scale = options.Scale;
-    if (scale <= 0) {
-        // Read as strictly as --scale: a whole number in range, or nothing.
-        if (const char* chosen = SDL_getenv("QUILLOW_SCALE"); chosen && *chosen) {
-            const std::string_view text = chosen;
-            int value = 0;
-            const auto [stop, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-            if (error == std::errc() && stop == text.data() + text.size() && value >= MinScale && value <= MaxScale)
-                scale = value;
-        }
-    }
-    if (scale <= 0) {
+    int desktopScale = 1;
+    if (options.Scale <= 0) {
         const char* driver = SDL_GetCurrentVideoDriver();
-        scale = driver && std::strcmp(driver, "x11") == 0 && !SDL_getenv("WAYLAND_DISPLAY") ? XftScale() : 1;
+        if (driver && std::strcmp(driver, "x11") == 0 && !SDL_getenv("WAYLAND_DISPLAY"))
+            desktopScale = XftScale();
     }
-    scale = std::clamp(scale, MinScale, MaxScale);
+    const Rect client { settings.Left, settings.Top, settings.ClientWidth, settings.ClientHeight };
+    std::optional<Rect> usable;
     const SDL_Point place { settings.Left, settings.Top };
-    SDL_Rect usable {};
-    if (SDL_GetDisplayUsableBounds(std::max(0, SDL_GetPointDisplayIndex(&place)), &usable) == 0) {
-        while (scale > 1 && (settings.ClientWidth * scale > usable.w || settings.ClientHeight * scale > usable.h))
-            --scale;
-    }
-    return scale;
+    SDL_Rect bounds {};
+    if (SDL_GetDisplayUsableBounds(std::max(0, SDL_GetPointDisplayIndex(&place)), &bounds) == 0)
+        usable = Rect { bounds.x, bounds.y, bounds.w, bounds.h };
+    return FitWindow(client, ChooseScale(options, desktopScale), usable);
 }
 
 // How the frame reaches the window. The frame stays in game pixels; showing
@@ -332,8 +314,8 @@ public:
         int windowWidth = 0;
         int windowHeight = 0;
         SDL_GetWindowSize(m_window, &windowWidth, &windowHeight);
-        if (windowWidth > MaxClientSidePx || windowHeight > MaxClientSidePx)
-            SDL_SetWindowSize(m_window, std::min(windowWidth, MaxClientSidePx), std::min(windowHeight, MaxClientSidePx));
+        if (windowWidth > MaxFrameSidePx || windowHeight > MaxFrameSidePx)
+            SDL_SetWindowSize(m_window, std::min(windowWidth, MaxFrameSidePx), std::min(windowHeight, MaxFrameSidePx));
         m_surface = SDL_GetWindowSurface(m_window);
         // Memory may run out for a smaller frame too. Halving the window until
         // a frame fits keeps the game going where ending it would help nobody.
@@ -579,7 +561,8 @@ public:
     {
         // The game's place and size are in game pixels; the window's are in
         // SDL's window units, scale times larger.
-        m_scale = ChooseScale(m_options, settings);
+        const WindowFit fit = ChooseFit(m_options, settings);
+        m_scale = fit.Scale;
         const char* driver = SDL_GetCurrentVideoDriver();
         const bool surface = driver && std::strcmp(driver, "x11") == 0;
         Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
@@ -587,13 +570,13 @@ public:
         // the window again when the renderer is created.
         if (!surface)
             flags |= SDL_WINDOW_OPENGL;
-        m_window = SDL_CreateWindow(settings.Caption.c_str(), settings.Left * m_scale, settings.Top * m_scale,
-            settings.ClientWidth * m_scale, settings.ClientHeight * m_scale, flags);
+        m_window = SDL_CreateWindow(
+            settings.Caption.c_str(), fit.Place.Left, fit.Place.Top, fit.Place.Width, fit.Place.Height, flags);
         if (!m_window)
             throw SdlError("SDL_CreateWindow");
         SDL_StopTextInput();
         // Window managers then keep the window to a size the game can show.
-        SDL_SetWindowMaximumSize(m_window, MaxClientSidePx, MaxClientSidePx);
+        SDL_SetWindowMaximumSize(m_window, MaxFrameSidePx, MaxFrameSidePx);
         if (!settings.Icon.Pixels.empty())
             SetIcon(settings.Icon);
         if (surface)

@@ -642,12 +642,14 @@ void ShowPlatformText(TextKind kind, std::string_view text)
 {
     // A handle that names a pipe, a file or a console was given by whoever
     // started the program, and is where it expects to read the text.
-    const HANDLE stream = GetStdHandle(kind == TextKind::Error ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+    const HANDLE stream = GetStdHandle(kind == TextKind::Information ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
     if (stream != nullptr && stream != INVALID_HANDLE_VALUE && GetFileType(stream) != FILE_TYPE_UNKNOWN) {
         DWORD written = 0;
         WriteFile(stream, text.data(), DWORD(text.size()), &written, nullptr);
         return;
     }
+    if (kind == TextKind::Warning)
+        return;
     std::string message(text);
     while (!message.empty() && message.back() == '\n')
         message.pop_back();
