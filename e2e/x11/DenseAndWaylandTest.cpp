@@ -161,7 +161,9 @@ struct ScaleCase {
 class ScaleChoice : public ::testing::TestWithParam<ScaleCase> { };
 
 // Where the scale comes from, in order, and that it never makes the window
-// larger than the screen. The window's place and size are its own times k.
+// larger than the screen. The window's size is its own times k, and so is its
+// place wherever the window fits there; where it would run off the screen, it
+// moves in until it lies wholly on it.
 TEST_P(ScaleChoice, SizesAndPlacesTheWindowByTheScale)
 {
     const ScaleCase& c = GetParam();
@@ -182,8 +184,13 @@ TEST_P(ScaleChoice, SizesAndPlacesTheWindowByTheScale)
     const WindowGeometry geometry = x->Geometry(window);
     EXPECT_EQ(geometry.Width, ClientWidth * c.Scale);
     EXPECT_EQ(geometry.Height, ClientHeight * c.Scale);
-    EXPECT_EQ(geometry.X, 278 * c.Scale);
-    EXPECT_EQ(geometry.Y, 182 * c.Scale);
+    const auto expectedPlace = [](int32_t asked, int32_t size, int32_t screen) {
+        return asked + size <= screen ? asked : std::max(0, screen - size);
+    };
+    EXPECT_EQ(geometry.X, expectedPlace(278 * c.Scale, geometry.Width, c.ScreenWidth));
+    EXPECT_EQ(geometry.Y, expectedPlace(182 * c.Scale, geometry.Height, c.ScreenHeight));
+    EXPECT_LE(geometry.X + geometry.Width, c.ScreenWidth);
+    EXPECT_LE(geometry.Y + geometry.Height, c.ScreenHeight);
     x->Close(window);
     EXPECT_EQ(game.WaitForExit(5s), 0);
 }
@@ -201,7 +208,11 @@ INSTANTIATE_TEST_SUITE_P(Sources, ScaleChoice,
         ScaleCase { "NotUnderAWaylandCompositor", 2400, 1800, "Xft.dpi: 192\n", { "WAYLAND_DISPLAY=elsewhere" }, {}, 1 },
         // 1104 x 932 would not fit a screen of 1024 x 768.
         ScaleCase { "NeverLargerThanTheScreen", 1024, 768, "Xft.dpi: 192\n", {}, {}, 1 },
-        ScaleCase { "NorWhenThePlayerAsks", 1024, 768, "", { "QUILLOW_SCALE=2" }, {}, 1 }),
+        ScaleCase { "NorWhenThePlayerAsks", 1024, 768, "", { "QUILLOW_SCALE=2" }, {}, 1 },
+        // A dense screen that is not large: 1104 x 932 fits 1920 x 1080, but
+        // only once it has moved up from where scale 2 would put it.
+        ScaleCase { "ADenseScreenThatIsNotLargeMovesItIn", 1920, 1080, "Xft.dpi: 192\n", {}, {}, 2 },
+        ScaleCase { "ScaleEightComesDownAndMovesIn", 1920, 1080, "", {}, { "--scale", "8" }, 2 }),
     [](const auto& testCase) { return std::string(testCase.param.Name); });
 
 // ---- Wayland ----
