@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <functional>
+#include <ostream>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -100,6 +101,8 @@ struct DensePress {
     bool Hops;
 };
 
+void PrintTo(const DensePress& c, std::ostream* out) { *out << c.Name; }
+
 class DenseScreenPress : public DenseScreen, public ::testing::WithParamInterface<DensePress> { };
 
 // A press is on the game pixel under it: on the bird (which has no handler)
@@ -157,6 +160,8 @@ struct ScaleCase {
     std::vector<std::string> After; // the program's arguments
     int32_t Scale; // expected
 };
+
+void PrintTo(const ScaleCase& c, std::ostream* out) { *out << c.Name; }
 
 class ScaleChoice : public ::testing::TestWithParam<ScaleCase> { };
 

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -109,6 +110,8 @@ struct KeyCase {
     bool Shift;
 };
 
+void PrintTo(const KeyCase& c, std::ostream* out) { *out << c.Name; }
+
 class HopKey : public Game, public ::testing::WithParamInterface<KeyCase> { };
 
 TEST_P(HopKey, AHopChangesTheEndAsTheRulesSay)
@@ -170,6 +173,8 @@ struct PressCase {
     std::function<std::pair<int32_t, int32_t>(const Outcome&)> Target;
     bool Hops;
 };
+
+void PrintTo(const PressCase& c, std::ostream* out) { *out << c.Name; }
 
 class Press : public Game, public ::testing::WithParamInterface<PressCase> { };
 
