@@ -7,6 +7,7 @@
 #include "Prediction.h"
 
 #include <chrono>
+#include <deque>
 #include <optional>
 #include <tuple>
 #include <vector>
@@ -47,10 +48,11 @@ public:
     // After a press while the picture showed tick `shown`: whether the game
     // went on with a hop before one of the next six ticks, however busy the
     // machine, or without one, as the picture shows it seven ticks on or
-    // later, when the worlds differ. Nothing when it showed neither within the
-    // timeout.
+    // later, when the worlds differ, or else as its end shows it. Nothing when
+    // it showed neither within the timeout.
     std::optional<PressSeen> WaitForHopOrNot(int shown, std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
 private:
-    std::vector<std::tuple<Script, int, Outcome>> m_predictions;
+    // A deque, so that a prediction stays where it is while more are made.
+    std::deque<std::tuple<Script, int, Outcome>> m_predictions;
 };
