@@ -8,6 +8,7 @@
 #include "Environment.h"
 #include "GameView.h"
 #include "PrivateXServer.h"
+#include "ProcessAccounts.h"
 #include "Programs.h"
 #include "XServer.h"
 
@@ -121,10 +122,13 @@ TEST_P(EndOnSignal, EndsTheGameAtOnceWithExitCodeZero)
     }
     if (test.When == Moment::ServerStoppedWhilePlaying)
         Server.Stop();
-    // Long enough for the game to be waiting on the server: its next frame is
-    // at most a tick away, and the handshake of a new connection is at once.
-    if (test.When != Moment::ServerAnswers)
-        std::this_thread::sleep_for(500ms);
+    // Until the game waits on the server: a game that plays uses the CPU on
+    // every tick, one that waits for an answer none at all. (Its next frame
+    // is at most a tick away, and the handshake of a new connection is at
+    // once, but a busy machine may take far longer to get there.)
+    if (test.When != Moment::ServerAnswers) {
+        ASSERT_TRUE(WaitUntilIdle(game->Pid(), 300ms, 60s)) << "the game never came to wait on the stopped server";
+    }
     ASSERT_TRUE(game->Running()) << "the game ended before the signal";
 
     const auto sent = std::chrono::steady_clock::now();

@@ -28,10 +28,12 @@ protected:
     void SetUpOnDisplay() override
     {
         Process.emplace(Child::Options { .Arguments = GameCommand() });
-        if (auto view = GameView::Open(*X, 20s))
+        // A loaded machine, or a loader such as Wine, may take its time.
+        if (auto view = GameView::Open(*X, 60s))
             View.emplace(std::move(*view));
         ASSERT_TRUE(View) << "the game's window did not appear";
         Window = View->Window;
+        Opened = std::chrono::steady_clock::now();
     }
 
     void TearDown() override
@@ -64,6 +66,8 @@ protected:
     std::optional<Child> Process;
     std::optional<GameView> View;
     unsigned long Window { 0 };
+    // When the window was found.
+    std::chrono::steady_clock::time_point Opened;
 };
 
 TEST_F(Game, TheWindowOpensWithItsCaptionPlaceSizeAndFirstFrame)
@@ -76,9 +80,13 @@ TEST_F(Game, TheWindowOpensWithItsCaptionPlaceSizeAndFirstFrame)
     EXPECT_EQ(geometry.Height, 466);
     EXPECT_NE(X->WindowClass(Window).find("quillow"), std::string::npos) << X->WindowClass(Window);
 
-    // One of the first frames, depending on how fast this test looked.
-    EXPECT_GE(WaitForTick({}, 0), 0);
-    EXPECT_LE(WaitForTick({}, 0), 3);
+    // One of the first frames: the game ticks ten times a second from its
+    // first frame, so no later than the ticks that could have come while this
+    // test was looking, which a busy machine makes longer.
+    const int first = WaitForTick({}, 0);
+    const auto looked = std::chrono::steady_clock::now() - Opened;
+    EXPECT_GE(first, 0);
+    EXPECT_LE(first, 3 + looked / 100ms) << "after " << std::chrono::duration<double>(looked).count() << " s";
 }
 
 TEST_F(Game, WithNoInputThePictureFreezesAfterTickTwenty)
