@@ -25,6 +25,29 @@ std::optional<Bitmap> PredictedView::WaitForFrozenFrame(std::chrono::millisecond
     return std::nullopt;
 }
 
+std::optional<Outcome> PredictedView::WaitForEnd(const std::vector<Script>& candidates, std::chrono::milliseconds timeout)
+{
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    Bitmap last = Grab();
+    auto sameSince = std::chrono::steady_clock::now();
+    bool matched = false;
+    while (std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(20ms);
+        Bitmap now = Grab();
+        if (now.Pixels.empty() || now.Pixels != last.Pixels || now.Width != last.Width) {
+            last = std::move(now);
+            sameSince = std::chrono::steady_clock::now();
+            matched = false;
+        } else if (!matched && std::chrono::steady_clock::now() - sameSince > 300ms) {
+            // Three ticks without a change: the end, or a pause.
+            matched = true;
+            if (auto end = MatchEnd(last, candidates))
+                return end;
+        }
+    }
+    return std::nullopt;
+}
+
 const Outcome& PredictedView::Prediction(const Script& script, int ticks)
 {
     for (const auto& [key, ticksRun, outcome] : m_predictions)

@@ -23,6 +23,15 @@ public:
     // when it never came to rest within the timeout.
     std::optional<Bitmap> WaitForFrozenFrame(std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
+    // Waits until the picture shows the end of one of the scripts' games, with
+    // any opening for pair 1, and gives that end (its Frame is the picture).
+    // A pause of a busy machine is no end, however long the picture stands
+    // still; a picture is matched only once it has, since a match costs a
+    // hundred predictions a script. Nothing when no such end showed within the
+    // timeout.
+    std::optional<Outcome> WaitForEnd(
+        const std::vector<Script>& candidates, std::chrono::milliseconds timeout = std::chrono::seconds(30));
+
     // The tick from `from` to `to` of the script's game that the picture
     // shows, or -1.
     int TickShown(const Bitmap& picture, const Script& script, int from, int to);

@@ -82,7 +82,7 @@ TEST_F(OwnServer, TheScreensaverComesOnWhileTheGameIsFrozen)
     const auto game = StartGame();
     auto view = GameView::Open(*X, 20s);
     ASSERT_TRUE(view) << "the game's window did not appear";
-    ASSERT_TRUE(view->WaitForFrozenFrame(30s)) << "the game never froze";
+    ASSERT_TRUE(view->WaitForEnd({ Script {} }, 30s)) << "the game never froze as the rules say";
 
     // As `xset s 3`: blank the screen after 3 s without input, counted from now.
     X->SetScreenSaver(3);
@@ -234,12 +234,8 @@ TEST_F(OwnServer, AWindowTooLargeForAFrameIsGivenBackASizeItCanShow)
     X->Resize(view->Window, 800, 700);
     const Script resized { .Area = { 800, 700 } };
     ASSERT_GE(view->WaitForTick(resized, 15, 60s), 15) << "the window never showed the game again";
-    const std::optional<Bitmap> frozen = view->WaitForFrozenFrame(30s);
-    ASSERT_TRUE(frozen) << "the picture never stopped moving";
-    ASSERT_EQ(frozen->Width, 800);
-    ASSERT_EQ(frozen->Height, 700);
-    const auto end = view->MatchEnd(*frozen, { resized });
-    ASSERT_TRUE(end) << "the frozen frame is no end the rules allow in a 800 x 700 window";
+    const auto end = view->WaitForEnd({ resized }, 30s);
+    ASSERT_TRUE(end) << "the picture came to rest at no end the rules allow in a 800 x 700 window";
     EXPECT_EQ(end->Ticks, 25);
     EXPECT_EQ(end->Bird.Top, 692);
     EXPECT_EQ(end->Pipes[1].Left, 740);
