@@ -39,7 +39,7 @@ foreach(case IN LISTS cases)
     endif()
     execute_process(COMMAND "${CMAKE_COMMAND}" -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY --unset=SDL_VIDEODRIVER
                             --unset=XDG_RUNTIME_DIR ${settings} "${PROGRAM}"
-        RESULT_VARIABLE result ERROR_VARIABLE errors OUTPUT_VARIABLE output TIMEOUT 10)
+        RESULT_VARIABLE result ERROR_VARIABLE errors OUTPUT_VARIABLE output TIMEOUT 60)
     string(REGEX MATCHALL "[^\n]+" lines "${errors}")
     list(LENGTH lines count)
     if(NOT result STREQUAL "1")

@@ -11,18 +11,34 @@ namespace {
 using Action = CommandLine::Action;
 
 struct Case {
+    const char* Name;
     std::vector<const char*> Arguments;
     Action What;
     int Scale; // the scale the game gets, when it plays
     const char* Text; // the whole text, or for a refusal the line it must be
 };
 
-void PrintTo(const Case& c, std::ostream* out)
-{
-    *out << "quillow";
-    for (const char* argument : c.Arguments)
-        *out << " '" << argument << "'";
-}
+// By name: an argument may hold control characters or be very long.
+void PrintTo(const Case& c, std::ostream* out) { *out << c.Name; }
+
+// Arguments too long to show whole: 100,000 bytes, and one character past
+// the 40 shown.
+const std::string Long(100000, 'x');
+const std::string Forty(40, 'x');
+const std::string LongShown = "unexpected argument '" + Forty + "'... (100000 bytes)";
+const std::string LongScaleShown = "'" + Forty + "'... (100000 bytes) is not a scale from 1 to 8";
+const std::string FortyWide = [] {
+    std::string text;
+    for (int i = 0; i < 40; ++i)
+        text += "\u00e4";
+    return text;
+}();
+const std::string FortyOneWide = FortyWide + "\u00e4";
+const std::string FortyWideShown = "unexpected argument '" + FortyWide + "'";
+const std::string FortyOneWideShown = "unexpected argument '" + FortyWide + "'... (82 bytes)";
+// An escape is not cut in two: shown whole or not at all.
+const std::string EscapeAtTheEnd = std::string(38, 'x') + "\x1b";
+const std::string EscapeAtTheEndShown = "unexpected argument '" + std::string(38, 'x') + "'... (39 bytes)";
 
 const char* const See = "; see 'quillow --help'\n";
 
@@ -52,35 +68,59 @@ TEST_P(Parse, GivesTheActionTheOptionsAndTheText)
 INSTANTIATE_TEST_SUITE_P(CommandLine, Parse,
     ::testing::Values(
         // Playing, with the platform's own scale or the one asked for.
-        Case { {}, Action::Play, 0, "" },
-        Case { { "--scale", "1" }, Action::Play, 1, "" },
-        Case { { "--scale=8" }, Action::Play, 8, "" },
-        Case { { "--scale", "2", "--scale=3" }, Action::Play, 3, "" },
-        Case { { "--scale", "2", "--" }, Action::Play, 2, "" },
+        Case { "NoArguments", {}, Action::Play, 0, "" },
+        Case { "ScaleAsTheNextArgument", { "--scale", "1" }, Action::Play, 1, "" },
+        Case { "ScaleAfterAnEqualsSign", { "--scale=8" }, Action::Play, 8, "" },
+        Case { "TheLastScaleWins", { "--scale", "2", "--scale=3" }, Action::Play, 3, "" },
+        Case { "DoubleDashEndsTheOptions", { "--scale", "2", "--" }, Action::Play, 2, "" },
         // The version and the usage, whatever follows them.
-        Case { { "--version" }, Action::ShowVersion, 0, "quillow " QUILLOW_VERSION "\n" },
-        Case { { "--version", "--bogus" }, Action::ShowVersion, 0, "quillow " QUILLOW_VERSION "\n" },
-        Case { { "--scale=2", "--help", "--version" }, Action::ShowUsage, 0, "Usage: quillow [OPTION]...\n" },
+        Case { "Version", { "--version" }, Action::ShowVersion, 0, "quillow " QUILLOW_VERSION "\n" },
+        Case { "VersionBeforeAMistake", { "--version", "--bogus" }, Action::ShowVersion, 0, "quillow " QUILLOW_VERSION "\n" },
+        Case { "HelpBeforeVersion", { "--scale=2", "--help", "--version" }, Action::ShowUsage, 0, "Usage: quillow [OPTION]...\n" },
         // Mistakes: the first one found is named.
-        Case { { "--bogus", "--version" }, Action::Refuse, 0, "unknown option '--bogus'" },
-        Case { { "-x" }, Action::Refuse, 0, "unknown option '-x'" },
-        Case { { "--Version" }, Action::Refuse, 0, "unknown option '--Version'" },
-        Case { { "--versions" }, Action::Refuse, 0, "unknown option '--versions'" },
-        Case { { "--scaled=2" }, Action::Refuse, 0, "unknown option '--scaled=2'" },
-        Case { { "level1" }, Action::Refuse, 0, "unexpected argument 'level1'" },
-        Case { { "-" }, Action::Refuse, 0, "unexpected argument '-'" },
-        Case { { "--", "--version" }, Action::Refuse, 0, "unexpected argument '--version'" },
-        Case { { "--scale" }, Action::Refuse, 0, "option '--scale' needs a whole number from 1 to 8" },
-        Case { { "--scale", "0" }, Action::Refuse, 0, "'0' is not a scale from 1 to 8" },
-        Case { { "--scale", "9" }, Action::Refuse, 0, "'9' is not a scale from 1 to 8" },
-        Case { { "--scale", "-1" }, Action::Refuse, 0, "'-1' is not a scale from 1 to 8" },
-        Case { { "--scale", "+2" }, Action::Refuse, 0, "'+2' is not a scale from 1 to 8" },
-        Case { { "--scale", "2.5" }, Action::Refuse, 0, "'2.5' is not a scale from 1 to 8" },
-        Case { { "--scale", "2x" }, Action::Refuse, 0, "'2x' is not a scale from 1 to 8" },
-        Case { { "--scale", " 2" }, Action::Refuse, 0, "' 2' is not a scale from 1 to 8" },
-        Case { { "--scale", "99999999999" }, Action::Refuse, 0, "'99999999999' is not a scale from 1 to 8" },
-        Case { { "--scale=" }, Action::Refuse, 0, "'' is not a scale from 1 to 8" },
-        Case { { "--scale", "--version" }, Action::Refuse, 0, "'--version' is not a scale from 1 to 8" }));
+        Case { "UnknownOptionBeforeVersion", { "--bogus", "--version" }, Action::Refuse, 0, "unknown option '--bogus'" },
+        Case { "UnknownShortOption", { "-x" }, Action::Refuse, 0, "unknown option '-x'" },
+        Case { "OptionsAreCaseSensitive", { "--Version" }, Action::Refuse, 0, "unknown option '--Version'" },
+        Case { "NoPrefixOfAnOption", { "--versions" }, Action::Refuse, 0, "unknown option '--versions'" },
+        Case { "NoLongerOption", { "--scaled=2" }, Action::Refuse, 0, "unknown option '--scaled=2'" },
+        Case { "AnArgument", { "level1" }, Action::Refuse, 0, "unexpected argument 'level1'" },
+        Case { "ALoneDash", { "-" }, Action::Refuse, 0, "unexpected argument '-'" },
+        Case { "AnOptionAfterDoubleDash", { "--", "--version" }, Action::Refuse, 0, "unexpected argument '--version'" },
+        Case { "ScaleWithoutNumber", { "--scale" }, Action::Refuse, 0, "option '--scale' needs a whole number from 1 to 8" },
+        Case { "ScaleZero", { "--scale", "0" }, Action::Refuse, 0, "'0' is not a scale from 1 to 8" },
+        Case { "ScaleNine", { "--scale", "9" }, Action::Refuse, 0, "'9' is not a scale from 1 to 8" },
+        Case { "ScaleNegative", { "--scale", "-1" }, Action::Refuse, 0, "'-1' is not a scale from 1 to 8" },
+        Case { "ScaleWithPlusSign", { "--scale", "+2" }, Action::Refuse, 0, "'+2' is not a scale from 1 to 8" },
+        Case { "ScaleNotWhole", { "--scale", "2.5" }, Action::Refuse, 0, "'2.5' is not a scale from 1 to 8" },
+        Case { "ScaleWithLetter", { "--scale", "2x" }, Action::Refuse, 0, "'2x' is not a scale from 1 to 8" },
+        Case { "ScaleWithSpace", { "--scale", " 2" }, Action::Refuse, 0, "' 2' is not a scale from 1 to 8" },
+        Case { "ScaleTooLargeForAnInt", { "--scale", "99999999999" }, Action::Refuse, 0, "'99999999999' is not a scale from 1 to 8" },
+        Case { "ScaleEmpty", { "--scale=" }, Action::Refuse, 0, "'' is not a scale from 1 to 8" },
+        Case { "ScaleThatIsAnOption", { "--scale", "--version" }, Action::Refuse, 0, "'--version' is not a scale from 1 to 8" },
+        // What is echoed is text a terminal only shows: a control character
+        // (C0, DEL, C1) or a byte that is no UTF-8 comes as an escape, and a
+        // backslash doubled, so an escape cannot be mistaken for one typed.
+        Case { "AnEscapeSequenceIsShownEscaped", { "\x1b]0;owned\x07\x1b[2J" }, Action::Refuse, 0,
+            "unexpected argument '\\x1B]0;owned\\a\\x1B[2J'" },
+        Case { "ControlCharactersAsCEscapes", { "a\tb\nc\rd\x7f" }, Action::Refuse, 0,
+            "unexpected argument 'a\\tb\\nc\\rd\\x7F'" },
+        Case { "ABackslashIsDoubled", { "C:\\games" }, Action::Refuse, 0, "unexpected argument 'C:\\\\games'" },
+        Case { "C1ControlsAreShownAsTheirBytes", { "\xc2\x9b" "31m" }, Action::Refuse, 0,
+            "unexpected argument '\\xC2\\x9B31m'" },
+        Case { "BytesThatAreNoUtf8", { "\xe4" "rger" }, Action::Refuse, 0,
+            "unexpected argument '\\xE4rger'" },
+        Case { "ASurrogateIsNoUtf8", { "--scale", "\xed\xa0\x80" }, Action::Refuse, 0,
+            "'\\xED\\xA0\\x80' is not a scale from 1 to 8" },
+        Case { "AnOverlongFormIsNoUtf8", { "\xc0\xaf" }, Action::Refuse, 0, "unexpected argument '\\xC0\\xAF'" },
+        Case { "Utf8IsShownAsItIs", { "\u00e4rger \u2192 \U0001F426" }, Action::Refuse, 0,
+            "unexpected argument '\u00e4rger \u2192 \U0001F426'" },
+        // A long argument is cut after 40 characters, and its length told.
+        Case { "ALongArgumentIsShortened", { Long.c_str() }, Action::Refuse, 0, LongShown.c_str() },
+        Case { "ALongScaleIsShortened", { "--scale", Long.c_str() }, Action::Refuse, 0, LongScaleShown.c_str() },
+        Case { "FortyCharactersAreShownWhole", { FortyWide.c_str() }, Action::Refuse, 0, FortyWideShown.c_str() },
+        Case { "TheCutFallsBetweenCharacters", { FortyOneWide.c_str() }, Action::Refuse, 0, FortyOneWideShown.c_str() },
+        Case { "TheCutFallsBeforeAnEscape", { EscapeAtTheEnd.c_str() }, Action::Refuse, 0, EscapeAtTheEndShown.c_str() }),
+    [](const auto& testCase) { return std::string(testCase.param.Name); });
 
 // QUILLOW_SCALE gives the scale where --scale does not, read by the same rule;
 // a value that is no scale is ignored with one warning line.

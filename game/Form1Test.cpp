@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <ostream>
 #include <vector>
 
 namespace {
@@ -177,6 +178,8 @@ struct InputCase {
     bool Hops;
 };
 
+void PrintTo(const InputCase& c, std::ostream* out) { *out << c.Name; }
+
 class Input : public Game, public ::testing::WithParamInterface<InputCase> { };
 
 TEST_P(Input, HopsOrNot)
@@ -236,6 +239,8 @@ struct WindowSize {
     const char* Name;
     int32_t Width, Height;
 };
+
+void PrintTo(const WindowSize& size, std::ostream* out) { *out << size.Name; }
 
 class EveryFrame : public Game, public ::testing::WithParamInterface<WindowSize> { };
 

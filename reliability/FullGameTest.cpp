@@ -129,10 +129,8 @@ TEST_P(FullGame, RunsToTheFreezeAndClosesCleanly)
     ASSERT_TRUE(screen) << "the game's window did not appear";
 
     // However slow the watch makes it, the game ends where the rules say.
-    const auto frozen = screen->WaitForFrozenFrame(watch.Patience + 30s);
-    ASSERT_TRUE(frozen) << "the picture never came to rest";
-    const auto end = screen->MatchEnd(*frozen, { Script {} });
-    ASSERT_TRUE(end) << "the frozen frame is no end the rules allow without input";
+    const auto end = screen->WaitForEnd({ Script {} }, watch.Patience + 30s);
+    ASSERT_TRUE(end) << "the picture came to rest at no end the rules allow without input";
     EXPECT_EQ(end->Ticks, 20);
 
     X->Close(screen->Window);

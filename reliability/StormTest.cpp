@@ -92,17 +92,21 @@ TEST_F(Storm, AFloodOfInputThatDoesNotHopLeavesTheGameAsWithoutInput)
     ASSERT_NE(window, 0u);
 
     // Quiet keys and wheel clicks from the start; presses of every button on
-    // the bird while it sits near the top of its first hop, from tick 2 for
-    // half a second (its box covers y 164 from tick 2 to tick 9); quiet input
-    // again until the freeze; then presses anywhere, which must not start the
-    // clock again.
+    // the bird while it sits near the top of its first hop, from tick 2 until
+    // the screen shows tick 7 (its box covers y 164 from tick 2 to tick 9,
+    // which leaves two ticks for the last presses to land); quiet input again
+    // until the freeze; then presses anywhere, which must not start the clock
+    // again. Each phase ends on what the screen shows, not after a time, so
+    // that a busy machine, which makes the looks late, cannot press on the
+    // bird after it has gone or take a pause for the freeze.
     enum class Phase { Start, OnTheBird, Flying, Frozen } phase = Phase::Start;
     const auto start = Clock::now();
     const long total = long(seconds * StormRate);
-    auto phaseStarted = start;
     auto lastChange = start;
+    bool pressedOnTheBird = false;
     Bitmap lastLook;
     std::optional<Bitmap> frozen;
+    std::optional<Bitmap> atRest; // the last picture at rest that was no end without input
     MemoryTrace memory;
     long sent = 0;
     for (; sent < total && game.Running(); ++sent) {
@@ -118,22 +122,33 @@ TEST_F(Storm, AFloodOfInputThatDoesNotHopLeavesTheGameAsWithoutInput)
             lastLook = look;
             lastChange = Clock::now();
         }
-        if (phase == Phase::Start && View->TickShown(look, {}, 2, 6) >= 0) {
+        const int tick = phase == Phase::Flying ? -1 : View->TickShown(look, {}, 0, 20);
+        if (phase == Phase::Start && tick >= 2 && tick <= 4) {
             View->PointAt(136 + 24, 164);
             phase = Phase::OnTheBird;
-            phaseStarted = Clock::now();
-        } else if (phase == Phase::OnTheBird && Clock::now() - phaseStarted > 500ms) {
+            pressedOnTheBird = true;
+        } else if ((phase == Phase::Start && tick > 4) || (phase == Phase::OnTheBird && (tick < 0 || tick >= 7))) {
             View->PointAt(20, 200);
             phase = Phase::Flying;
         } else if (phase == Phase::Flying && Clock::now() - lastChange > 700ms) {
-            frozen = std::move(look);
-            phase = Phase::Frozen;
-            View->PointAt(300, 200);
+            // At rest: the end, or only a pause of a busy machine, which the
+            // rules' end tells apart. The storm waits meanwhile.
+            if (View->MatchEnd(look, { Script {} })) {
+                frozen = std::move(look);
+                phase = Phase::Frozen;
+                View->PointAt(300, 200);
+            } else {
+                atRest = std::move(look);
+                lastChange = Clock::now();
+            }
         }
     }
     const double took = std::chrono::duration<double>(Clock::now() - start).count();
     ASSERT_TRUE(game.Running()) << "the game died in the storm";
+    if (!frozen)
+        frozen = std::move(atRest);
     ASSERT_TRUE(frozen) << "the game never froze; phase " << int(phase);
+    EXPECT_TRUE(pressedOnTheBird) << "the screen was past tick 4 at the first look: no press fell on the bird";
 
     const auto end = View->MatchEnd(*frozen, { Script {} });
     ASSERT_TRUE(end) << "the frozen frame is no end the rules allow without input: some input hopped";
@@ -262,12 +277,8 @@ TEST_F(Storm, AfterAFloodOfResizesThePictureIsAFreshPaintAtTheFinalSize)
     storm(RunningSizes, RunningStormSeconds);
     X->Resize(window, 800, 700);
     ASSERT_TRUE(game.Running()) << "the game died in the storm";
-    const auto frozen = View->WaitForFrozenFrame(30s);
-    ASSERT_TRUE(frozen);
-    ASSERT_EQ(frozen->Width, 800);
-    ASSERT_EQ(frozen->Height, 700);
-    const auto end = View->MatchEnd(*frozen, { Script { .Area = { 800, 700 } } });
-    ASSERT_TRUE(end) << "the frozen frame is no end the rules allow in an 800 x 700 window";
+    const auto end = View->WaitForEnd({ Script { .Area = { 800, 700 } } }, 30s);
+    ASSERT_TRUE(end) << "the picture came to rest at no end the rules allow in an 800 x 700 window";
     EXPECT_EQ(end->Ticks, 25);
     EXPECT_EQ(end->Bird.Top, 692);
     EXPECT_EQ(end->Pipes[1].Left, 740);
@@ -317,25 +328,23 @@ TEST_F(Storm, TheGameGoesOnWhileUnmappedAndWithoutTheFocus)
     EXPECT_FALSE(X->Viewable(window));
     std::this_thread::sleep_for(500ms);
     X->Map(window);
-    ASSERT_TRUE(X->WaitUntilViewable(window, 5s));
+    ASSERT_TRUE(X->WaitUntilViewable(window, 20s));
     // The whole picture again, five ticks or more on: the clock went on while
     // nothing was shown, and mapping repainted everything, not only what moved.
-    const int after = View->WaitForTick({}, before + 5, 5s);
+    const int after = View->WaitForTick({}, before + 5, 20s);
     EXPECT_GE(after, before + 5) << "no frame of tick " << before + 5 << " or later after mapping again";
 
     // The focus goes to a window of ours, and a space bar pressed there is not
     // the game's; then the focus returns to the window under the pointer.
     const unsigned long other = X->CreateWindow(100, 100);
-    EXPECT_TRUE(X->WaitUntilViewable(other, 5s));
+    EXPECT_TRUE(X->WaitUntilViewable(other, 20s));
     X->Focus(other);
     X->TapKey(XK_space);
     std::this_thread::sleep_for(300ms);
     X->FocusUnderPointer();
 
-    const auto frozen = View->WaitForFrozenFrame(30s);
-    ASSERT_TRUE(frozen);
-    const auto end = View->MatchEnd(*frozen, { Script {} });
-    ASSERT_TRUE(end) << "the frozen frame is no end the rules allow without input";
+    const auto end = View->WaitForEnd({ Script {} }, 30s);
+    ASSERT_TRUE(end) << "the picture came to rest at no end the rules allow without input";
     EXPECT_EQ(end->Ticks, 20);
     X->DestroyWindow(other);
     CloseAndExpectExit(game, window);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -103,9 +105,12 @@ TEST(FallStep, IsFourLessThreeTimesTheVelocity)
 }
 
 struct BoundsCase {
+    const char* Name;
     int32_t Top;
     bool Out;
 };
+
+void PrintTo(const BoundsCase& c, std::ostream* out) { *out << c.Name; }
 
 class BirdBounds : public ::testing::TestWithParam<BoundsCase> { };
 
@@ -117,12 +122,13 @@ TEST_P(BirdBounds, TouchingAnEdgeIsStillInside)
 
 INSTANTIATE_TEST_SUITE_P(BothEdges, BirdBounds,
     ::testing::Values(
-        BoundsCase { 0, false },
-        BoundsCase { -1, true },
-        BoundsCase { 466 - 36, false }, // bottom edge exactly at H
-        BoundsCase { 466 - 36 + 1, true },
-        BoundsCase { -1000, true },
-        BoundsCase { 200, false }));
+        BoundsCase { "TopEdgeAtTheTop", 0, false },
+        BoundsCase { "OnePixelAboveTheTop", -1, true },
+        BoundsCase { "BottomEdgeAtTheFloor", 466 - 36, false }, // bottom edge exactly at H
+        BoundsCase { "OnePixelBelowTheFloor", 466 - 36 + 1, true },
+        BoundsCase { "FarAbove", -1000, true },
+        BoundsCase { "InTheMiddle", 200, false }),
+    [](const auto& testCase) { return std::string(testCase.param.Name); });
 
 TEST(BirdBoundsArea, UsesTheHeightItIsGiven)
 {
@@ -137,6 +143,8 @@ struct OverlapCase {
     Body Pipe;
     bool Hit;
 };
+
+void PrintTo(const OverlapCase& c, std::ostream* out) { *out << c.Name; }
 
 class PipeOverlap : public ::testing::TestWithParam<OverlapCase> { };
 
@@ -202,9 +210,12 @@ TEST_F(StartWorld, RecyclingTestsOnlyTheLowerPipeAndKeepsLeftZero)
 }
 
 struct OpeningCase {
+    const char* Name;
     int32_t Draw;
     int32_t LowerTop;
 };
+
+void PrintTo(const OpeningCase& c, std::ostream* out) { *out << c.Name; }
 
 class OpeningRange : public StartWorld, public ::testing::WithParamInterface<OpeningCase> { };
 
@@ -220,7 +231,9 @@ TEST_P(OpeningRange, DrawPlacesTheLowerPipeBelowTheMiddle)
 }
 
 INSTANTIATE_TEST_SUITE_P(Extremes, OpeningRange,
-    ::testing::Values(OpeningCase { 0, 333 }, OpeningCase { 99, 234 }, OpeningCase { 50, 283 }));
+    ::testing::Values(OpeningCase { "TheLeastDraw", 0, 333 }, OpeningCase { "TheGreatestDraw", 99, 234 },
+        OpeningCase { "AMiddleDraw", 50, 283 }),
+    [](const auto& testCase) { return std::string(testCase.param.Name); });
 
 TEST_F(StartWorld, BothPairsRecycledInOneTickDrawPairOneFirst)
 {

@@ -1,6 +1,8 @@
 #include "PredictedView.h"
 
+#include <cstddef>
 #include <thread>
+#include <utility>
 
 using namespace std::chrono_literals;
 
@@ -18,6 +20,29 @@ std::optional<Bitmap> PredictedView::WaitForFrozenFrame(std::chrono::millisecond
             sameSince = std::chrono::steady_clock::now();
         } else if (std::chrono::steady_clock::now() - sameSince > 700ms) {
             return last;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<Outcome> PredictedView::WaitForEnd(const std::vector<Script>& candidates, std::chrono::milliseconds timeout)
+{
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    Bitmap last = Grab();
+    auto sameSince = std::chrono::steady_clock::now();
+    bool matched = false;
+    while (std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(20ms);
+        Bitmap now = Grab();
+        if (now.Pixels.empty() || now.Pixels != last.Pixels || now.Width != last.Width) {
+            last = std::move(now);
+            sameSince = std::chrono::steady_clock::now();
+            matched = false;
+        } else if (!matched && std::chrono::steady_clock::now() - sameSince > 300ms) {
+            // Three ticks without a change: the end, or a pause.
+            matched = true;
+            if (auto end = MatchEnd(last, candidates))
+                return end;
         }
     }
     return std::nullopt;
@@ -76,16 +101,66 @@ std::optional<PredictedView::PressSeen> PredictedView::WaitForHopOrNot(int shown
     std::vector<Script> histories { Script {} };
     for (int tick = shown + 1; tick <= shown + 6; ++tick)
         histories.push_back({ .HopBefore = { tick } });
+    const auto seenIn = [&](std::size_t history) {
+        return history == 0 ? PressSeen {} : PressSeen { histories[history].HopBefore.front() };
+    };
+    const auto same = [](const Bitmap& a, const Bitmap& b) { return a.Width == b.Width && a.Pixels == b.Pixels; };
+
+    // Making the predictions can take longer than the ticks they are of (a
+    // sanitizer build on a busy machine: seconds), and from tick 19 on pair 1
+    // has an opening no prediction knows. So the screen is read between
+    // predictions and every picture it showed is kept, to be compared with
+    // each prediction whether made before or after it: a tick shown meanwhile
+    // is not missed. The ticks soonest on the screen are predicted first.
+    std::vector<std::pair<std::size_t, const Bitmap*>> predicted;
+    std::vector<Bitmap> pictures;
+    auto changed = std::chrono::steady_clock::now();
+    auto lookedAt = changed;
+    const auto look = [&]() -> std::optional<std::size_t> {
+        lookedAt = std::chrono::steady_clock::now();
+        Bitmap picture = Grab();
+        if (picture.Pixels.empty() || (!pictures.empty() && same(picture, pictures.back())))
+            return std::nullopt;
+        changed = lookedAt;
+        // Where worlds agree, the one without a hop, then the earliest hop.
+        std::optional<std::size_t> found;
+        for (const auto& [history, frame] : predicted)
+            if (same(picture, *frame) && (!found || history < *found))
+                found = history;
+        pictures.push_back(std::move(picture));
+        return found;
+    };
+
     const auto until = std::chrono::steady_clock::now() + timeout;
+    // A hop may end the game early: past its end, a prediction shows the end.
+    for (int tick = shown + 7; tick <= shown + 40; ++tick) {
+        for (std::size_t history = 0; history < histories.size(); ++history) {
+            if (std::chrono::steady_clock::now() >= until)
+                return std::nullopt;
+            if (std::chrono::steady_clock::now() - lookedAt >= 20ms)
+                if (const auto found = look())
+                    return seenIn(*found);
+            const Bitmap& frame = Prediction(histories[history], tick).Frame;
+            predicted.emplace_back(history, &frame);
+            for (const Bitmap& picture : pictures)
+                if (same(picture, frame))
+                    return seenIn(history);
+        }
+    }
+    // Every prediction is made: the screen is read until it shows one, or
+    // comes to rest at an end, which tells with any opening for pair 1.
+    bool endTried = false;
     while (std::chrono::steady_clock::now() < until) {
-        const Bitmap picture = Grab();
-        // A hop may end the game early: past its end, a prediction shows the end.
-        for (const Script& history : histories)
-            for (int tick = shown + 7; tick <= shown + 40; ++tick) {
-                const Bitmap& predicted = Prediction(history, tick).Frame;
-                if (picture.Width == predicted.Width && picture.Pixels == predicted.Pixels)
-                    return history.HopBefore.empty() ? PressSeen {} : PressSeen { history.HopBefore.front() };
-            }
+        if (const auto found = look())
+            return seenIn(*found);
+        if (!pictures.empty() && lookedAt - changed > 700ms && !endTried) {
+            endTried = true;
+            for (std::size_t history = 0; history < histories.size(); ++history)
+                if (MatchEnd(pictures.back(), { histories[history] }))
+                    return seenIn(history);
+        }
+        if (changed == lookedAt)
+            endTried = false;
         std::this_thread::sleep_for(5ms);
     }
     return std::nullopt;

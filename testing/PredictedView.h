@@ -7,6 +7,7 @@
 #include "Prediction.h"
 
 #include <chrono>
+#include <deque>
 #include <optional>
 #include <tuple>
 #include <vector>
@@ -21,6 +22,15 @@ public:
     // The picture at rest: the same for longer than several ticks. Nothing
     // when it never came to rest within the timeout.
     std::optional<Bitmap> WaitForFrozenFrame(std::chrono::milliseconds timeout = std::chrono::seconds(30));
+
+    // Waits until the picture shows the end of one of the scripts' games, with
+    // any opening for pair 1, and gives that end (its Frame is the picture).
+    // A pause of a busy machine is no end, however long the picture stands
+    // still; a picture is matched only once it has, since a match costs a
+    // hundred predictions a script. Nothing when no such end showed within the
+    // timeout.
+    std::optional<Outcome> WaitForEnd(
+        const std::vector<Script>& candidates, std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
     // The tick from `from` to `to` of the script's game that the picture
     // shows, or -1.
@@ -47,10 +57,11 @@ public:
     // After a press while the picture showed tick `shown`: whether the game
     // went on with a hop before one of the next six ticks, however busy the
     // machine, or without one, as the picture shows it seven ticks on or
-    // later, when the worlds differ. Nothing when it showed neither within the
-    // timeout.
+    // later, when the worlds differ, or else as its end shows it. Nothing when
+    // it showed neither within the timeout.
     std::optional<PressSeen> WaitForHopOrNot(int shown, std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
 private:
-    std::vector<std::tuple<Script, int, Outcome>> m_predictions;
+    // A deque, so that a prediction stays where it is while more are made.
+    std::deque<std::tuple<Script, int, Outcome>> m_predictions;
 };

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <ostream>
 #include <vector>
 
 namespace {
@@ -31,6 +32,8 @@ struct FitCase {
     bool Center, Proportional;
     Placement Expected;
 };
+
+void PrintTo(const FitCase& c, std::ostream* out) { *out << c.Name; }
 
 class FitRule : public ::testing::TestWithParam<FitCase> { };
 
@@ -217,6 +220,8 @@ struct ScaleCase {
     std::vector<std::vector<uint8_t>> Expected;
 };
 
+void PrintTo(const ScaleCase& c, std::ostream* out) { *out << c.Name; }
+
 class AreaFilter : public ::testing::TestWithParam<ScaleCase> { };
 
 TEST_P(AreaFilter, AveragesWhatEachPixelCoversInLinearLight)
@@ -280,6 +285,8 @@ struct AreaCase {
     Rect Area;
 };
 
+void PrintTo(const AreaCase& c, std::ostream* out) { *out << c.Name; }
+
 class PaintOfAnArea : public SmallForm, public ::testing::WithParamInterface<AreaCase> { };
 
 TEST_P(PaintOfAnArea, PaintsTheAreaAsAWholePaintWouldAndNothingElse)
@@ -319,6 +326,8 @@ struct CoalesceCase {
     std::vector<Rect> Areas;
     std::vector<Rect> Expected;
 };
+
+void PrintTo(const CoalesceCase& c, std::ostream* out) { *out << c.Name; }
 
 class Coalescing : public ::testing::TestWithParam<CoalesceCase> { };
 

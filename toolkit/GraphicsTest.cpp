@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 
 namespace {
 
@@ -14,6 +15,8 @@ struct ScaleCase {
     int32_t ScreenWidth, ScreenHeight;
     Rect Written; // in screen pixels
 };
+
+void PrintTo(const ScaleCase& c, std::ostream* out) { *out << c.Name; }
 
 class ScaleNearestCases : public ::testing::TestWithParam<ScaleCase> { };
 

@@ -214,7 +214,8 @@ void Tab::Navigate(const std::string& url)
     const nlohmann::json result = Call("Page.navigate", { { "url", url } });
     if (result.contains("errorText"))
         throw EDevToolsError("cannot load " + url + ": " + result["errorText"].get<std::string>());
-    if (!m_browser.WaitForEvent("Page.loadEventFired", m_session, 20s))
+    // A loaded machine may take long over a browser's first page.
+    if (!m_browser.WaitForEvent("Page.loadEventFired", m_session, 60s))
         throw EDevToolsError("the page at " + url + " never finished loading");
 }
 

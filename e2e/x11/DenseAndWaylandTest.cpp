@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <functional>
+#include <ostream>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -100,6 +101,8 @@ struct DensePress {
     bool Hops;
 };
 
+void PrintTo(const DensePress& c, std::ostream* out) { *out << c.Name; }
+
 class DenseScreenPress : public DenseScreen, public ::testing::WithParamInterface<DensePress> { };
 
 // A press is on the game pixel under it: on the bird (which has no handler)
@@ -139,13 +142,10 @@ TEST_F(DenseScreen, AWindowResizedTo1600By1400IsAPlayAreaOf800By700)
 {
     ASSERT_GE(View->WaitForTick({}, 1, 20s), 1);
     X->Resize(View->Window, 1600, 1400);
-    const Bitmap frozen = WaitForFrozenFrame();
-    ASSERT_EQ(frozen.Width, 800);
-    ASSERT_EQ(frozen.Height, 700);
     // As in a plain 800 x 700 window: pair 1 comes back at x 800 on tick 19,
     // and the bird falls until its bottom edge passes 700.
-    const auto end = View->MatchEnd(frozen, { Script { .Area = { 800, 700 } } });
-    ASSERT_TRUE(end) << "the frozen frame is no end the rules allow in a 800 x 700 play area";
+    const auto end = View->WaitForEnd({ Script { .Area = { 800, 700 } } }, 30s);
+    ASSERT_TRUE(end) << "the picture came to rest at no end the rules allow in a 800 x 700 play area";
     EXPECT_EQ(end->Ticks, 25);
 }
 
@@ -157,6 +157,8 @@ struct ScaleCase {
     std::vector<std::string> After; // the program's arguments
     int32_t Scale; // expected
 };
+
+void PrintTo(const ScaleCase& c, std::ostream* out) { *out << c.Name; }
 
 class ScaleChoice : public ::testing::TestWithParam<ScaleCase> { };
 

@@ -8,6 +8,7 @@
 #include "Environment.h"
 #include "GameView.h"
 #include "PrivateXServer.h"
+#include "ProcessAccounts.h"
 #include "Programs.h"
 #include "XServer.h"
 
@@ -81,7 +82,7 @@ TEST_F(OwnServer, TheScreensaverComesOnWhileTheGameIsFrozen)
     const auto game = StartGame();
     auto view = GameView::Open(*X, 20s);
     ASSERT_TRUE(view) << "the game's window did not appear";
-    ASSERT_TRUE(view->WaitForFrozenFrame(30s)) << "the game never froze";
+    ASSERT_TRUE(view->WaitForEnd({ Script {} }, 30s)) << "the game never froze as the rules say";
 
     // As `xset s 3`: blank the screen after 3 s without input, counted from now.
     X->SetScreenSaver(3);
@@ -121,10 +122,13 @@ TEST_P(EndOnSignal, EndsTheGameAtOnceWithExitCodeZero)
     }
     if (test.When == Moment::ServerStoppedWhilePlaying)
         Server.Stop();
-    // Long enough for the game to be waiting on the server: its next frame is
-    // at most a tick away, and the handshake of a new connection is at once.
-    if (test.When != Moment::ServerAnswers)
-        std::this_thread::sleep_for(500ms);
+    // Until the game waits on the server: a game that plays uses the CPU on
+    // every tick, one that waits for an answer none at all. (Its next frame
+    // is at most a tick away, and the handshake of a new connection is at
+    // once, but a busy machine may take far longer to get there.)
+    if (test.When != Moment::ServerAnswers) {
+        ASSERT_TRUE(WaitUntilIdle(game->Pid(), 300ms, 60s)) << "the game never came to wait on the stopped server";
+    }
     ASSERT_TRUE(game->Running()) << "the game ended before the signal";
 
     const auto sent = std::chrono::steady_clock::now();
@@ -230,12 +234,8 @@ TEST_F(OwnServer, AWindowTooLargeForAFrameIsGivenBackASizeItCanShow)
     X->Resize(view->Window, 800, 700);
     const Script resized { .Area = { 800, 700 } };
     ASSERT_GE(view->WaitForTick(resized, 15, 60s), 15) << "the window never showed the game again";
-    const std::optional<Bitmap> frozen = view->WaitForFrozenFrame(30s);
-    ASSERT_TRUE(frozen) << "the picture never stopped moving";
-    ASSERT_EQ(frozen->Width, 800);
-    ASSERT_EQ(frozen->Height, 700);
-    const auto end = view->MatchEnd(*frozen, { resized });
-    ASSERT_TRUE(end) << "the frozen frame is no end the rules allow in a 800 x 700 window";
+    const auto end = view->WaitForEnd({ resized }, 30s);
+    ASSERT_TRUE(end) << "the picture came to rest at no end the rules allow in a 800 x 700 window";
     EXPECT_EQ(end->Ticks, 25);
     EXPECT_EQ(end->Bird.Top, 692);
     EXPECT_EQ(end->Pipes[1].Left, 740);

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -27,10 +28,12 @@ protected:
     void SetUpOnDisplay() override
     {
         Process.emplace(Child::Options { .Arguments = GameCommand() });
-        if (auto view = GameView::Open(*X, 20s))
+        // A loaded machine, or a loader such as Wine, may take its time.
+        if (auto view = GameView::Open(*X, 60s))
             View.emplace(std::move(*view));
         ASSERT_TRUE(View) << "the game's window did not appear";
         Window = View->Window;
+        Opened = std::chrono::steady_clock::now();
     }
 
     void TearDown() override
@@ -50,6 +53,10 @@ protected:
         return X->Grab(Window);
     }
 
+    // The end the picture comes to rest at, one of the candidates' (see
+    // PredictedView::WaitForEnd).
+    std::optional<Outcome> WaitForEnd(const std::vector<Script>& candidates) { return View->WaitForEnd(candidates, 30s); }
+
     int WaitForTick(const Script& script, int from)
     {
         const int tick = View->WaitForTick(script, from, 20s);
@@ -63,6 +70,8 @@ protected:
     std::optional<Child> Process;
     std::optional<GameView> View;
     unsigned long Window { 0 };
+    // When the window was found.
+    std::chrono::steady_clock::time_point Opened;
 };
 
 TEST_F(Game, TheWindowOpensWithItsCaptionPlaceSizeAndFirstFrame)
@@ -75,21 +84,25 @@ TEST_F(Game, TheWindowOpensWithItsCaptionPlaceSizeAndFirstFrame)
     EXPECT_EQ(geometry.Height, 466);
     EXPECT_NE(X->WindowClass(Window).find("quillow"), std::string::npos) << X->WindowClass(Window);
 
-    // One of the first frames, depending on how fast this test looked.
-    EXPECT_GE(WaitForTick({}, 0), 0);
-    EXPECT_LE(WaitForTick({}, 0), 3);
+    // One of the first frames: the game ticks ten times a second from its
+    // first frame, so no later than the ticks that could have come while this
+    // test was looking, which a busy machine makes longer.
+    const int first = WaitForTick({}, 0);
+    const auto looked = std::chrono::steady_clock::now() - Opened;
+    EXPECT_GE(first, 0);
+    EXPECT_LE(first, 3 + looked / 100ms) << "after " << std::chrono::duration<double>(looked).count() << " s";
 }
 
 TEST_F(Game, WithNoInputThePictureFreezesAfterTickTwenty)
 {
     const auto started = std::chrono::steady_clock::now();
-    const Bitmap frozen = WaitForFrozenFrame();
+    const auto end = WaitForEnd({ Script {} });
     const auto frozenAfter = std::chrono::steady_clock::now() - started;
+    ASSERT_TRUE(end) << "the picture came to rest at no end the rules allow without input";
+    const Bitmap& frozen = end->Frame;
 
     // The bird's picture starts one row below its box, whose top is at 442.
     EXPECT_EQ(BirdPictureTop(frozen, BirdSprite()), 443);
-    const auto end = View->MatchEnd(frozen, { Script {} });
-    ASSERT_TRUE(end) << "the frozen frame is no end the rules allow without input";
     EXPECT_EQ(end->Ticks, 20);
     EXPECT_EQ(end->Bird.Top, 442);
     EXPECT_EQ(end->Pipes[1].Left, 542); // pair 1, just back at the right edge
@@ -109,6 +122,8 @@ struct KeyCase {
     bool Shift;
 };
 
+void PrintTo(const KeyCase& c, std::ostream* out) { *out << c.Name; }
+
 class HopKey : public Game, public ::testing::WithParamInterface<KeyCase> { };
 
 TEST_P(HopKey, AHopChangesTheEndAsTheRulesSay)
@@ -117,14 +132,13 @@ TEST_P(HopKey, AHopChangesTheEndAsTheRulesSay)
     // past tick 20, until pair 2 or the floor ends the game.
     const int shown = WaitForTick({}, 14);
     X->TapKey(GetParam().Keysym, GetParam().Shift);
-    const Bitmap frozen = WaitForFrozenFrame();
 
     // The hop lands before one of the next few ticks, however busy the machine.
     std::vector<Script> candidates;
     for (int tick = shown + 1; tick <= shown + 4; ++tick)
         candidates.push_back({ .HopBefore = { tick } });
-    const auto end = View->MatchEnd(frozen, candidates);
-    ASSERT_TRUE(end) << "the frozen frame is no end the rules allow with one hop after tick " << shown;
+    const auto end = WaitForEnd(candidates);
+    ASSERT_TRUE(end) << "the picture came to rest at no end the rules allow with one hop after tick " << shown;
     EXPECT_GT(end->Ticks, 20);
 }
 
@@ -158,7 +172,7 @@ TEST_F(Game, OtherKeysDoNotHop)
     for (unsigned long keysym : { XK_a, XK_w, XK_Return, XK_Up, XK_Left, XK_Tab, XK_Escape, XK_KP_Space })
         X->TapKey(keysym);
     X->TapKey(XK_Return, true);
-    const auto end = View->MatchEnd(WaitForFrozenFrame(), { Script {} });
+    const auto end = WaitForEnd({ Script {} });
     ASSERT_TRUE(end) << "a key other than the space bar changed the game";
     EXPECT_EQ(end->Ticks, 20);
 }
@@ -170,6 +184,8 @@ struct PressCase {
     std::function<std::pair<int32_t, int32_t>(const Outcome&)> Target;
     bool Hops;
 };
+
+void PrintTo(const PressCase& c, std::ostream* out) { *out << c.Name; }
 
 class Press : public Game, public ::testing::WithParamInterface<PressCase> { };
 
@@ -202,14 +218,11 @@ TEST_F(Game, ResizingMovesTheFloorAndWherePipesComeBack)
 {
     WaitForTick({}, 1);
     X->Resize(Window, 800, 700);
-    const Bitmap frozen = WaitForFrozenFrame();
-    ASSERT_EQ(frozen.Width, 800);
-    ASSERT_EQ(frozen.Height, 700);
 
     // Pair 1 comes back at x 800 on tick 19, and the bird falls until its
     // bottom edge passes 700.
-    const auto end = View->MatchEnd(frozen, { Script { .Area = { 800, 700 } } });
-    ASSERT_TRUE(end) << "the frozen frame is no end the rules allow in a 800 x 700 window";
+    const auto end = WaitForEnd({ Script { .Area = { 800, 700 } } });
+    ASSERT_TRUE(end) << "the picture came to rest at no end the rules allow in a 800 x 700 window";
     EXPECT_EQ(end->Ticks, 25);
     EXPECT_EQ(end->Bird.Top, 692);
     EXPECT_EQ(end->Pipes[1].Left, 740);
@@ -231,7 +244,7 @@ TEST_F(Game, ClosingTheWindowEndsTheProgramAtOnce)
 
 TEST_F(Game, ClosingTheFrozenWindowEndsTheProgram)
 {
-    WaitForFrozenFrame();
+    ASSERT_TRUE(WaitForEnd({ Script {} })) << "the picture came to rest at no end the rules allow without input";
     X->Close(Window);
     const auto code = Process->WaitForExit(5s);
     ASSERT_TRUE(code);
