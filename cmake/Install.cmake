@@ -27,9 +27,8 @@ set(QUILLOW_STAGED ${CMAKE_BINARY_DIR}/packaging)
 # So the first step of the install notes which of the folders it will fill are
 # missing, up to the first that exists, and the last step gives those 0755.
 # Folders that were there keep their modes (Debian's /usr/local is 2775).
-# CPack makes some folders of its own before it installs, and mends them itself.
-set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/PackageModes.cmake)
-# quillow_install_folders(<folder relative to the prefix>...) names them.
+# quillow_install_folders(<folder relative to the prefix>...), the first step,
+# names the folders; quillow_open_installed_folders(), the last, opens them.
 function(quillow_install_folders)
     install(CODE "set(quillowFolders \"${ARGN}\")")
     install(CODE [[
@@ -52,6 +51,9 @@ function(quillow_open_installed_folders)
                 OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
         endforeach()]])
 endfunction()
+# CPack makes some folders of its own before it installs (the .deb's ./usr),
+# by the umask too: a script of its opens them once all is staged.
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/PackageModes.cmake)
 
 if(WIN32 OR EMSCRIPTEN)
     quillow_install_folders(.)
