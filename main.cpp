@@ -16,9 +16,19 @@ int main(int argc, char** argv)
     const CommandLine commandLine = ParseCommandLine({ argv + (argc > 0), argv + argc }, std::getenv("QUILLOW_SCALE"));
     if (commandLine.What == CommandLine::Action::Play && !commandLine.Warning.empty())
         ShowPlatformText(TextKind::Warning, commandLine.Warning);
+    if (commandLine.What == CommandLine::Action::Refuse) {
+        // Nothing is left to say if even the reason cannot be written.
+        ShowPlatformText(TextKind::Error, commandLine.Text);
+        return commandLine.ExitCode();
+    }
     if (commandLine.What != CommandLine::Action::Play) {
-        ShowPlatformText(commandLine.What == CommandLine::Action::Refuse ? TextKind::Error : TextKind::Information,
-            commandLine.Text);
+        // The version or usage that was asked for and never arrived is a
+        // failure, as GNU programs report it: `quillow --version >/dev/full`.
+        const std::string failure = ShowPlatformText(TextKind::Information, commandLine.Text);
+        if (!failure.empty()) {
+            ShowPlatformText(TextKind::Error, "quillow: write error: " + failure + "\n");
+            return 1;
+        }
         return commandLine.ExitCode();
     }
     try {

@@ -2,15 +2,31 @@
 # with no display of any kind, and checks its exit code and what it wrote. A
 # program that tried to open a window here would fail with another exit code
 # and a line about the display, so passing also shows that none was opened.
-#   ARGUMENTS       the arguments, separated by spaces
+#   ARGUMENTS       the arguments, separated by spaces; a last one of
+#                   '>/dev/full' or '>&-' sends standard output, as a shell
+#                   would, to a full disk or nowhere (a closed stream)
 #   EXIT_CODE       the exit code expected
 #   STDOUT, STDERR  regular expressions the whole of each stream must match,
 #                   but for the newline that ends a stream that is not empty
 #   EMULATOR        what runs the program, if anything (wine for Windows builds)
 separate_arguments(ARGUMENTS UNIX_COMMAND "${ARGUMENTS}")
+set(redirect "")
+set(output "")
+set(closeOutput "")
+if(ARGUMENTS MATCHES "(^|;)>/dev/full$")
+    list(POP_BACK ARGUMENTS)
+    set(redirect OUTPUT_FILE /dev/full)
+elseif(ARGUMENTS MATCHES "(^|;)>&-$")
+    # Only a shell closes a stream before the program starts.
+    list(POP_BACK ARGUMENTS)
+    set(closeOutput sh -c "exec \"$@\" >&-" sh)
+endif()
+if(NOT redirect)
+    set(redirect OUTPUT_VARIABLE output)
+endif()
 execute_process(COMMAND "${CMAKE_COMMAND}" -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY --unset=SDL_VIDEODRIVER
-                        ${EMULATOR} "${PROGRAM}" ${ARGUMENTS}
-    RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors TIMEOUT 60)
+                        ${closeOutput} ${EMULATOR} "${PROGRAM}" ${ARGUMENTS}
+    RESULT_VARIABLE result ${redirect} ERROR_VARIABLE errors TIMEOUT 60)
 set(failures "")
 foreach(stream output errors)
     if(NOT "${${stream}}" STREQUAL "")

@@ -1,9 +1,20 @@
 # Run by the install_layout test: installs into PREFIX and checks the result.
+# The install runs under the strictest umask, as a careful administrator's
+# may be: what lands must still be for every user to read.
 file(REMOVE_RECURSE "${PREFIX}")
-execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}"
+execute_process(COMMAND sh -c "umask 077 && exec \"$0\" --install \"$1\" --prefix \"$2\""
+                        "${CMAKE_COMMAND}" "${BUILD_DIR}" "${PREFIX}"
     RESULT_VARIABLE result OUTPUT_QUIET)
 if(NOT result EQUAL 0)
     message(FATAL_ERROR "cmake --install failed")
+endif()
+# Folders and the program 0755, every other file 0644.
+execute_process(COMMAND find "${PREFIX}"
+                        ( -type d -o -path "*/${BINDIR}/quillow" ) ! -perm 0755 -printf "%m %p\n"
+                        -o -type f ! -path "*/${BINDIR}/quillow" ! -perm 0644 -printf "%m %p\n"
+    OUTPUT_VARIABLE wrongModes COMMAND_ERROR_IS_FATAL ANY)
+if(NOT wrongModes STREQUAL "")
+    message(FATAL_ERROR "installed under umask 077, with modes not for every user:\n${wrongModes}")
 endif()
 
 foreach(path ${BINDIR}/quillow share/applications/quillow.desktop

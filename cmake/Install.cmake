@@ -20,7 +20,43 @@ set(QUILLOW_MAINTAINER "The Quillow developers <developers@quillow.example.org>"
 set(QUILLOW_PACKAGING ${PROJECT_SOURCE_DIR}/packaging)
 set(QUILLOW_STAGED ${CMAKE_BINARY_DIR}/packaging)
 
+# Everything installed is for every user to read, whatever the umask of whoever
+# installs or packs it: folders 0755, files 0644, the program 0755. install()
+# gives files their modes itself, but makes each folder on the way with mkdir,
+# which the umask cuts down (CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS too).
+# So the first step of the install notes which of the folders it will fill are
+# missing, up to the first that exists, and the last step gives those 0755.
+# Folders that were there keep their modes (Debian's /usr/local is 2775).
+# quillow_install_folders(<folder relative to the prefix>...), the first step,
+# names the folders; quillow_open_installed_folders(), the last, opens them.
+function(quillow_install_folders)
+    install(CODE "set(quillowFolders \"${ARGN}\")")
+    install(CODE [[
+        set(quillowMadeFolders "")
+        foreach(folder IN LISTS quillowFolders)
+            set(path "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/${folder}")
+            cmake_path(NORMAL_PATH path)
+            string(REGEX REPLACE "(.)/+$" "\\1" path "${path}")
+            while(NOT path STREQUAL "" AND NOT EXISTS "${path}")
+                list(APPEND quillowMadeFolders "${path}")
+                cmake_path(GET path PARENT_PATH path)
+            endwhile()
+        endforeach()
+        list(REMOVE_DUPLICATES quillowMadeFolders)]])
+endfunction()
+function(quillow_open_installed_folders)
+    install(CODE [[
+        foreach(path IN LISTS quillowMadeFolders)
+            file(CHMOD "${path}" DIRECTORY_PERMISSIONS
+                OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+        endforeach()]])
+endfunction()
+# CPack makes some folders of its own before it installs (the .deb's ./usr),
+# by the umask too: a script of its opens them once all is staged.
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/PackageModes.cmake)
+
 if(WIN32 OR EMSCRIPTEN)
+    quillow_install_folders(.)
     if(WIN32)
         install(TARGETS quillow RUNTIME DESTINATION .)
         set(platform windows)
@@ -39,6 +75,7 @@ if(WIN32 OR EMSCRIPTEN)
         configure_file(${PROJECT_SOURCE_DIR}/${source} ${QUILLOW_STAGED}/${name} @ONLY NEWLINE_STYLE ${lineEnds})
         install(FILES ${QUILLOW_STAGED}/${name} DESTINATION .)
     endforeach()
+    quillow_open_installed_folders()
 
     set(CPACK_GENERATOR ZIP)
     # The files at the top of the zip: Windows unpacks them into a folder
@@ -54,6 +91,14 @@ set(QUILLOW_INSTALL_BINDIR ${CMAKE_INSTALL_BINDIR} CACHE STRING "Where the progr
 # do other installs: share/doc/quillow, not CMake's share/doc/Quillow.
 set(QUILLOW_INSTALL_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/quillow)
 
+set(iconSizes 16 32 48 64 128)
+set(folders ${QUILLOW_INSTALL_BINDIR} ${CMAKE_INSTALL_DATADIR}/applications ${CMAKE_INSTALL_DATADIR}/metainfo
+    ${QUILLOW_INSTALL_DOCDIR} ${CMAKE_INSTALL_MANDIR}/man6)
+foreach(size IN LISTS iconSizes)
+    list(APPEND folders ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+endforeach()
+quillow_install_folders(${folders})
+
 install(TARGETS quillow RUNTIME DESTINATION ${QUILLOW_INSTALL_BINDIR})
 # A stripped install (as CPack makes) also drops the compiler's notes, as
 # Debian's own dh_strip does: they are of no use to anyone running the game.
@@ -63,7 +108,7 @@ install(CODE "
             \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${QUILLOW_INSTALL_BINDIR}/quillow\" COMMAND_ERROR_IS_FATAL ANY)
     endif()")
 install(FILES ${QUILLOW_PACKAGING}/linux/quillow.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-foreach(size 16 32 48 64 128)
+foreach(size IN LISTS iconSizes)
     install(FILES assets/icons/quillow-${size}.png
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
         RENAME quillow.png)
@@ -94,6 +139,7 @@ endforeach()
 add_custom_target(quillow_documentation ALL DEPENDS ${compressed})
 install(FILES ${QUILLOW_STAGED}/quillow.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(FILES ${QUILLOW_STAGED}/changelog.gz DESTINATION ${QUILLOW_INSTALL_DOCDIR})
+quillow_open_installed_folders()
 
 if(QUILLOW_TESTS)
     # Installs into a folder of the build tree and checks what landed there.
@@ -127,7 +173,4 @@ hangs near the left side of a white play area and falls a little faster on
 every step. Press the space bar or a mouse button to make it hop.
 Two pairs of green pipes scroll towards it; the game ends the moment the bird
 touches a pipe or leaves the play area, and the picture freezes.")
-# Folders that dpkg creates get the usual permissions, whatever the umask.
-set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
-    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 include(CPack)

@@ -3,6 +3,8 @@
 // Words for the player from a program that has no window open: its version,
 // its usage, or why it cannot start.
 
+#include <string>
+#include <string>
 #include <string_view>
 
 enum class TextKind {
@@ -18,4 +20,7 @@ enum class TextKind {
 // Explorer, a shortcut or a console has neither, so there the text is shown in
 // a message box, unless the program's starter gave it somewhere to write (a
 // pipe or a file, as scripts and tests do).
-void ShowPlatformText(TextKind kind, std::string_view text);
+// Returns why the text could not be written (a full disk, a closed stream), in
+// the platform's words, or an empty string once all of it was: a program that
+// printed its version into nothing must not say it succeeded.
+std::string ShowPlatformText(TextKind kind, std::string_view text);

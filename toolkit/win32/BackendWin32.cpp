@@ -638,21 +638,23 @@ std::unique_ptr<Backend> CreatePlatformBackend(const PlatformOptions& /*options*
     return std::make_unique<Win32Backend>();
 }
 
-void ShowPlatformText(TextKind kind, std::string_view text)
+std::string ShowPlatformText(TextKind kind, std::string_view text)
 {
     // A handle that names a pipe, a file or a console was given by whoever
     // started the program, and is where it expects to read the text.
     const HANDLE stream = GetStdHandle(kind == TextKind::Information ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
     if (stream != nullptr && stream != INVALID_HANDLE_VALUE && GetFileType(stream) != FILE_TYPE_UNKNOWN) {
         DWORD written = 0;
-        WriteFile(stream, text.data(), DWORD(text.size()), &written, nullptr);
-        return;
+        if (!WriteFile(stream, text.data(), DWORD(text.size()), &written, nullptr))
+            return Win32Error("WriteFile").what();
+        return written == text.size() ? "" : "WriteFile wrote only part of the text";
     }
     if (kind == TextKind::Warning)
-        return;
+        return {};
     std::string message(text);
     while (!message.empty() && message.back() == '\n')
         message.pop_back();
     MessageBoxW(nullptr, Utf16FromUtf8(message).c_str(), L"Quillow",
         MB_OK | (kind == TextKind::Error ? MB_ICONERROR : MB_ICONINFORMATION));
+    return {};
 }
