@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Invalid UTF-16 (a lone surrogate) becomes U+FFFD, as Windows converts it.
 std::string Utf8FromUtf16(std::wstring_view text);
@@ -15,3 +16,7 @@ std::wstring Utf16FromUtf8(std::string_view text);
 // "CreateWindowExW failed: error 1407 (Cannot find window class.)", with the
 // error of the call that just failed.
 EPlatformError Win32Error(const char* call);
+
+// The words of a command line as Windows splits it (CommandLineToArgvW), in
+// UTF-8, without the first, which names the program.
+std::vector<std::string> ArgumentsFromCommandLine(const wchar_t* commandLine);
