@@ -16,8 +16,8 @@
 // Does not support: text input, mouse motion or wheel, double clicks (the
 // window class does not ask for them, so a quick second press is simply a
 // second press), or per-monitor DPI: the manifest leaves the program unaware
-// of DPI, so Windows enlarges the whole window on a dense screen, and the
-// desktop's scale is never the game's (the player's is, on top of Windows').
+// of DPI, so on a dense screen Windows itself enlarges the whole window, and
+// the player's scale comes on top of that.
 
 #include "Backend.h"
 #include "DeadlineTimer.h"
