@@ -100,8 +100,18 @@ TEST_P(PressAtScale, LandsOnTheGamePixelUnderThePointer)
     const auto [x, y] = GetParam().Target(View->Prediction({}, shown));
     View->PressAt(x, y, 1);
 
-    const auto seen = View->WaitForHopOrNot(shown);
-    ASSERT_TRUE(seen) << "the screen showed no world the rules allow";
+    // The end the game came to: no hop, or one hop before any later tick,
+    // since a busy machine may read the larger picture and deliver the
+    // press some ticks late.
+    const auto frozen = View->WaitForFrozenFrame(30s);
+    ASSERT_TRUE(frozen) << "the picture never came to rest in 2 x 2 blocks";
+    std::optional<PredictedView::PressSeen> seen;
+    if (View->MatchEnd(*frozen, { Script {} }))
+        seen = PredictedView::PressSeen {};
+    for (int tick = shown + 1; !seen && tick <= 20; ++tick)
+        if (View->MatchEnd(*frozen, { Script { .HopBefore = { tick } } }))
+            seen = PredictedView::PressSeen { tick };
+    ASSERT_TRUE(seen) << "the frozen frame is no end the rules allow with at most one hop after tick " << shown;
     EXPECT_TRUE(PressAnsweredRightly(*seen, GetParam().Hops, { x, y }, *View))
         << (seen->HopBefore ? "a hop before tick " + std::to_string(*seen->HopBefore) : std::string("no hop"));
 }
