@@ -4,16 +4,19 @@
 #include <Application.h>
 #include <CommandLine.h>
 #include <PlatformText.h>
+#include <ProgramArguments.h>
 #include <Unit1.h>
 
 #include <cstdlib>
 #include <exception>
 #include <string>
 
-// mingw's start-up code calls main for a GUI program too, with the arguments.
+// mingw's start-up code calls main for a GUI program too, with the arguments
+// in the ANSI code page, which ProgramArguments reads again in UTF-8.
 int main(int argc, char** argv)
 {
-    const CommandLine commandLine = ParseCommandLine({ argv + (argc > 0), argv + argc }, std::getenv("QUILLOW_SCALE"));
+    const ProgramArguments arguments(argc, argv);
+    const CommandLine commandLine = ParseCommandLine(arguments.Words(), std::getenv("QUILLOW_SCALE"));
     if (commandLine.What == CommandLine::Action::Play && !commandLine.Warning.empty())
         ShowPlatformText(TextKind::Warning, commandLine.Warning);
     if (commandLine.What == CommandLine::Action::Refuse) {

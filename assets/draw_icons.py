@@ -2,9 +2,10 @@
 """Draws the game's icons: the bird sprite on a transparent square.
 
 Writes icons/quillow-<size>.png for the hicolor icon theme, and
-packaging/windows/quillow.ico for the Windows executable: for each size a
-32-bit BGRA bitmap, bottom row first, followed by the 1-bit mask that older
-programs use. The bird is the same drawing as the sprite (draw_sprites.py);
+packaging/windows/quillow.ico for the Windows executable: for each small size
+a 32-bit BGRA bitmap, bottom row first, followed by the 1-bit mask that older
+programs use, and for Explorer's large views a 256 px image stored as a PNG, as
+Windows Vista and later read it (a bitmap that size would be 256 KiB). The bird is the same drawing as the sprite (draw_sprites.py);
 the white around it becomes transparent, while the white of its eye stays. Standard library only. Its
 output is committed, so building and installing the game need no Python.
 
@@ -21,7 +22,9 @@ import zlib
 import draw_sprites as sprites
 
 SIZES = (16, 32, 48, 64, 128)
-ICO_SIZES = (48, 32, 16)
+ICO_SIZES = (256, 48, 32, 16)
+# Sizes from this one up are stored as PNG in the .ico.
+ICO_PNG_FROM = 256
 HERE = os.path.dirname(os.path.abspath(__file__))
 # The Windows icon is only packaging: it lives with the other Windows resources.
 ICO_PATH = os.path.join("..", "packaging", "windows", "quillow.ico")
@@ -119,10 +122,12 @@ def icon_image(rgba):
 
 
 def encode_ico(square):
-    images = [icon_image(scale(square, size)) for size in ICO_SIZES]
+    images = [encode_png(scale(square, size)) if size >= ICO_PNG_FROM else icon_image(scale(square, size))
+              for size in ICO_SIZES]
     out = bytearray(struct.pack("<HHH", 0, 1, len(images)))
     offset = 6 + 16 * len(images)
     for size, image in zip(ICO_SIZES, images):
+        # A side of 256 is written as 0.
         out += struct.pack("<BBBBHHII", size % 256, size % 256, 0, 0, 1, 32,
                            len(image), offset)
         offset += len(image)

@@ -9,6 +9,8 @@
 #   STDOUT, STDERR  regular expressions the whole of each stream must match,
 #                   but for the newline that ends a stream that is not empty
 #   EMULATOR        what runs the program, if anything (wine for Windows builds)
+# The arguments are UTF-8, as on every desktop. Wine reads them in the
+# locale's encoding, so the locale says UTF-8 too.
 separate_arguments(ARGUMENTS UNIX_COMMAND "${ARGUMENTS}")
 set(redirect "")
 set(output "")
@@ -25,7 +27,7 @@ if(NOT redirect)
     set(redirect OUTPUT_VARIABLE output)
 endif()
 execute_process(COMMAND "${CMAKE_COMMAND}" -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY --unset=SDL_VIDEODRIVER
-                        ${closeOutput} ${EMULATOR} "${PROGRAM}" ${ARGUMENTS}
+                        LC_ALL=C.UTF-8 ${closeOutput} ${EMULATOR} "${PROGRAM}" ${ARGUMENTS}
     RESULT_VARIABLE result ${redirect} ERROR_VARIABLE errors TIMEOUT 60)
 set(failures "")
 foreach(stream output errors)

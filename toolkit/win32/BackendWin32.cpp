@@ -1,29 +1,38 @@
 // The Win32 backend, for Windows, on nothing but the system's own DLLs.
 //
 // Supports: one resizable window whose outer frame is at the given place and
-// whose client area has the given size; its frame kept in a 32-bit DIB section
-// and copied to the window on WM_PAINT; key presses with auto-repeat, as the
-// virtual-key codes Windows already uses; left, right, middle and extra mouse
-// buttons; resizing, minimising, restoring and closing; the icon from the
-// executable's resources (or else the one the settings give); a monotonic
-// clock; a blocking wait for the next message or deadline, on a timer as fine
-// as the platform gives; and the game's clock kept running while the user
-// drags or sizes the window.
+// whose client area has the given size, both fitted into the work area of its
+// monitor; a whole-number scale from game pixels to screen pixels (the
+// player's --scale or QUILLOW_SCALE), each game pixel an N x N block, nearest
+// neighbour, with the pointer and the window's size divided by N; the frame
+// kept in a 32-bit DIB section and copied to the window on WM_PAINT
+// (ScaledFrame.h); key presses with auto-repeat, as the virtual-key codes
+// Windows already uses; left, right, middle and extra mouse buttons; resizing,
+// minimising, restoring and closing, up to the largest frame; the icon from
+// the executable's resources (or else the one the settings give); a monotonic
+// clock and a blocking wait for the next message or deadline, on a timer as
+// fine as the platform gives (DeadlineTimer.h); and the game's clock kept
+// running while the user drags or sizes the window (ModalLoopTurn.h).
 // Does not support: text input, mouse motion or wheel, double clicks (the
 // window class does not ask for them, so a quick second press is simply a
-// second press), or per-monitor DPI (the manifest lets Windows scale the
-// window).
+// second press), or per-monitor DPI: the manifest leaves the program unaware
+// of DPI, so on a dense screen Windows itself enlarges the whole window, and
+// the player's scale comes on top of that.
 
 #include "Backend.h"
+#include "DeadlineTimer.h"
+#include "ModalLoopTurn.h"
 #include "PlatformText.h"
+#include "PlayerChoices.h"
+#include "ScaledFrame.h"
+#include "Win32Text.h"
 
 #include <windows.h>
 #include <windowsx.h>
 
 #include <algorithm>
-#include <cstring>
 #include <deque>
-#include <exception>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -44,13 +53,7 @@ static_assert(VirtualKey::Digit0 == '0' && VirtualKey::LetterA == 'A');
 constexpr wchar_t WindowClassName[] = L"QuillowWindow";
 // The id of the icon in quillow.rc.
 constexpr WORD IconResource = 1;
-// The window timer that stands in for the wait while Windows holds the loop.
-constexpr UINT_PTR SizeMoveTimer = 1;
-
-// Windows 10 1803 and later; older headers do not name it.
-#ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
-#define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002
-#endif
+constexpr DWORD WindowStyle = WS_OVERLAPPEDWINDOW;
 
 // The one table from Windows' keys to ours: the same numbers, except that the
 // left and right variants of the modifiers count as the modifier itself.
@@ -71,56 +74,6 @@ uint16_t VirtualKeyFromWin32(WPARAM key)
 TShiftState CurrentShift()
 {
     return { GetKeyState(VK_SHIFT) < 0, GetKeyState(VK_CONTROL) < 0, GetKeyState(VK_MENU) < 0 };
-}
-
-std::string Utf8FromUtf16(const wchar_t* text, int length)
-{
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
-    std::string result(std::size_t(std::max(size, 0)), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text, length, result.data(), size, nullptr, nullptr);
-    return result;
-}
-
-std::wstring Utf16FromUtf8(const std::string& text)
-{
-    const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0);
-    std::wstring result(std::size_t(std::max(length, 0)), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), result.data(), length);
-    return result;
-}
-
-// "CreateWindowExW failed: error 1407 (Cannot find window class.)", with the
-// error of the call that just failed.
-EPlatformError Win32Error(const char* call)
-{
-    const DWORD code = GetLastError();
-    std::string message = std::string(call) + " failed: error " + std::to_string(code);
-    wchar_t* text = nullptr;
-    const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
-        reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    if (length > 0) {
-        std::string description = Utf8FromUtf16(text, int(length));
-        while (!description.empty() && (description.back() == '\n' || description.back() == '\r'))
-            description.pop_back();
-        message += " (" + description + ")";
-    }
-    LocalFree(text);
-    return EPlatformError(message);
-}
-
-// A 32-bit DIB section whose rows run from the top down, so that row y of the
-// frame is row y of the window.
-HBITMAP CreateTopDownDib(int32_t width, int32_t height, void*& bits)
-{
-    BITMAPINFO info {};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    return CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
 }
 
 // An icon made from a picture, for an executable without an icon resource.
@@ -149,89 +102,43 @@ HICON IconFromBitmap(const Bitmap& picture)
     return icon;
 }
 
-// What the wait for the next deadline sleeps on. A wait with a timeout in
-// milliseconds ends on the system's timer tick, every 15.6 ms by default, so a
-// tick could come up to 16 ms late. A high-resolution waitable timer ends
-// within a fraction of a millisecond of its due time. Where Windows refuses
-// one (before Windows 10 1803), an ordinary waitable timer is used with the
-// system tick raised to 1 ms, only while the game's clock runs: a raised tick
-// costs the whole system power, so a frozen game gives it back.
-class DeadlineTimer {
-public:
-    DeadlineTimer()
-    {
-        m_timer = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, TIMER_ALL_ACCESS);
-        if (!m_timer) {
-            m_timer = CreateWaitableTimerExW(nullptr, nullptr, 0, TIMER_ALL_ACCESS);
-            m_needsFinePeriod = true;
-        }
-        if (!m_timer)
-            throw Win32Error("CreateWaitableTimerExW");
+// How much larger than its client area the window's outer frame is: the
+// borders and the caption.
+SIZE FrameMargins()
+{
+    RECT outer {};
+    if (!AdjustWindowRectEx(&outer, WindowStyle, FALSE, 0))
+        throw Win32Error("AdjustWindowRectEx");
+    return { outer.right - outer.left, outer.bottom - outer.top };
+}
+
+// The window's scale, the place of its outer frame and the size of its client
+// area, in screen pixels: the player's scale, or else 1, fitted so that the
+// whole outer frame lies in the work area (the screen without the taskbar) of
+// the monitor it opens on.
+WindowFit ChooseFit(const PlatformOptions& options, const WindowSettings& settings, SIZE margins)
+{
+    // The manifest leaves the program unaware of DPI: on a dense screen
+    // Windows itself enlarges the window, and tells it of an ordinary one.
+    const int scale = ChooseScale(options, 1);
+    std::optional<Rect> usable;
+    const POINT place { settings.Left * scale, settings.Top * scale };
+    MONITORINFO monitor {};
+    monitor.cbSize = sizeof monitor;
+    if (GetMonitorInfoW(MonitorFromPoint(place, MONITOR_DEFAULTTONEAREST), &monitor)) {
+        // Room for the client area once the frame has its share.
+        const RECT& work = monitor.rcWork;
+        usable = Rect { work.left, work.top, work.right - work.left - margins.cx, work.bottom - work.top - margins.cy };
     }
-
-    DeadlineTimer(const DeadlineTimer&) = delete;
-    DeadlineTimer& operator=(const DeadlineTimer&) = delete;
-
-    ~DeadlineTimer()
-    {
-        Disarm();
-        CloseHandle(m_timer);
-        if (m_winmm)
-            FreeLibrary(m_winmm);
-    }
-
-    HANDLE Handle() const { return m_timer; }
-
-    // Signals the handle after leftNs, rounded up to the timer's 100 ns.
-    void Arm(int64_t leftNs)
-    {
-        if (m_needsFinePeriod && !m_finePeriodHeld)
-            m_finePeriodHeld = SetFinePeriod(true);
-        LARGE_INTEGER due;
-        due.QuadPart = -std::max<int64_t>((leftNs + 99) / 100, 1);
-        if (!SetWaitableTimer(m_timer, &due, 0, nullptr, nullptr, FALSE))
-            throw Win32Error("SetWaitableTimer");
-    }
-
-    // No deadline: the game is frozen, and waits for messages alone.
-    void Disarm()
-    {
-        CancelWaitableTimer(m_timer);
-        if (m_finePeriodHeld)
-            m_finePeriodHeld = !SetFinePeriod(false);
-    }
-
-private:
-    // timeBeginPeriod and timeEndPeriod live in winmm.dll, loaded only on
-    // the Windows that need them, so that no other start-up pays for it.
-    bool SetFinePeriod(bool fine)
-    {
-        using PeriodFunction = UINT(WINAPI*)(UINT);
-        if (!m_winmm)
-            m_winmm = LoadLibraryW(L"winmm.dll");
-        if (!m_winmm)
-            return false;
-        const char* name = fine ? "timeBeginPeriod" : "timeEndPeriod";
-        // Through void (*)(), the one function type every other converts to
-        // without a warning.
-        auto function = reinterpret_cast<PeriodFunction>(reinterpret_cast<void (*)()>(GetProcAddress(m_winmm, name)));
-        return function && function(1) == 0;
-    }
-
-    HANDLE m_timer { nullptr };
-    bool m_needsFinePeriod { false };
-    bool m_finePeriodHeld { false };
-    HMODULE m_winmm { nullptr };
-};
+    const Rect client { settings.Left, settings.Top, settings.ClientWidth, settings.ClientHeight };
+    return FitWindow(client, scale, usable);
+}
 
 class Win32Backend final : public Backend {
 public:
-    Win32Backend()
+    explicit Win32Backend(const PlatformOptions& options)
+        : m_options(options)
     {
-        LARGE_INTEGER frequency;
-        if (!QueryPerformanceFrequency(&frequency) || frequency.QuadPart <= 0)
-            throw Win32Error("QueryPerformanceFrequency");
-        m_frequency = uint64_t(frequency.QuadPart);
         m_instance = GetModuleHandleW(nullptr);
     }
 
@@ -243,12 +150,7 @@ public:
         // The window first: it uses the class, the icon and the frame.
         if (m_window)
             DestroyWindow(m_window);
-        if (m_memoryDc) {
-            SelectObject(m_memoryDc, m_memoryDcBitmap);
-            DeleteDC(m_memoryDc);
-        }
-        if (m_dib)
-            DeleteObject(m_dib);
+        m_frame.reset();
         if (m_classRegistered)
             UnregisterClassW(WindowClassName, m_instance);
         if (m_ownIcon)
@@ -275,21 +177,18 @@ public:
             throw Win32Error("RegisterClassExW");
         m_classRegistered = true;
 
-        m_memoryDc = CreateCompatibleDC(nullptr);
-        if (!m_memoryDc)
-            throw Win32Error("CreateCompatibleDC");
-
-        // The size of the whole window whose client area has the size asked
-        // for; the place asked for is that of the outer frame.
-        RECT outer { 0, 0, settings.ClientWidth, settings.ClientHeight };
-        if (!AdjustWindowRectEx(&outer, WS_OVERLAPPEDWINDOW, FALSE, 0))
-            throw Win32Error("AdjustWindowRectEx");
+        // The place asked for is that of the outer frame; the size, that of
+        // the client area. Both are in game pixels, and the window's are the
+        // scale times larger.
+        m_margins = FrameMargins();
+        const WindowFit fit = ChooseFit(m_options, settings, m_margins);
+        m_frame.emplace(fit.Scale);
         // The toolkit's form has this size already: only another one is news.
         m_width = settings.ClientWidth;
         m_height = settings.ClientHeight;
         const std::wstring caption = Utf16FromUtf8(settings.Caption);
-        if (!CreateWindowExW(0, WindowClassName, caption.c_str(), WS_OVERLAPPEDWINDOW, settings.Left, settings.Top,
-                outer.right - outer.left, outer.bottom - outer.top, nullptr, nullptr, m_instance, this))
+        if (!CreateWindowExW(0, WindowClassName, caption.c_str(), WindowStyle, fit.Place.Left, fit.Place.Top,
+                fit.Place.Width + m_margins.cx, fit.Place.Height + m_margins.cy, nullptr, nullptr, m_instance, this))
             throw Win32Error("CreateWindowExW");
         ThrowPendingError();
 
@@ -313,14 +212,7 @@ public:
         ShowWindow(m_window, SW_SHOWDEFAULT);
     }
 
-    int64_t NowNs() override
-    {
-        LARGE_INTEGER counter;
-        QueryPerformanceCounter(&counter);
-        const uint64_t ticks = uint64_t(counter.QuadPart);
-        // Split to keep the product inside 64 bits.
-        return int64_t(ticks / m_frequency * 1'000'000'000 + ticks % m_frequency * 1'000'000'000 / m_frequency);
-    }
+    int64_t NowNs() override { return m_clock.NowNs(); }
 
     bool WaitEvent(std::optional<int64_t> deadlineNs, PlatformEvent& event) override
     {
@@ -333,7 +225,7 @@ public:
             }
             // The toolkit ran its turns while Windows held the loop: its
             // deadline may have moved, so it must look again.
-            if (std::exchange(m_sizeMoveEnded, false))
+            if (m_modalLoop.TakeEnded())
                 return false;
             DWORD handles = 0;
             if (deadlineNs) {
@@ -354,18 +246,15 @@ public:
         }
     }
 
-    void SetLoopTurn(LoopTurn turn) override { m_turn = std::move(turn); }
+    void SetLoopTurn(LoopTurn turn) override { m_modalLoop.SetTurn(std::move(turn)); }
 
-    FrameView Frame() override { return { static_cast<uint32_t*>(m_bits), m_width, m_height, m_stride }; }
+    FrameView Frame() override { return m_frame ? m_frame->Frame() : FrameView {}; }
 
     void Present(std::span<const Rect> areas) override
     {
-        if (!m_window)
+        if (!m_window || !m_frame)
             return;
-        for (const Rect& area : areas) {
-            const RECT rect { area.Left, area.Top, area.Right(), area.Bottom() };
-            InvalidateRect(m_window, &rect, FALSE);
-        }
+        m_frame->Present(m_window, areas);
         // Paint now rather than when the queue next runs empty, so what was
         // presented is on the screen when Present returns.
         UpdateWindow(m_window);
@@ -390,6 +279,8 @@ private:
     // so failures wait in m_error for WaitEvent to throw.
     LRESULT Handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     {
+        if (m_modalLoop.Handle(window, message, wParam))
+            return 0;
         switch (message) {
         case WM_KEYDOWN:
             KeyDown(wParam);
@@ -420,28 +311,18 @@ private:
             return TRUE;
         case WM_SIZE:
             Resized(wParam, LOWORD(lParam), HIWORD(lParam));
-            // Inside the drag the new size takes effect at once.
-            if (m_inSizeMove)
-                RunTurn();
+            m_modalLoop.Resized(window);
             return 0;
-        case WM_ENTERSIZEMOVE:
-            // Windows now runs a message loop of its own until the mouse
-            // button is released, and WaitEvent cannot return: a window
-            // timer, which that loop delivers, runs the toolkit's turns.
-            m_inSizeMove = true;
-            RunTurn();
+        case WM_GETMINMAXINFO: {
+            // No larger than the largest frame, however the user sizes or
+            // maximises it; Windows' own limits (the screens') still hold.
+            auto& limits = *reinterpret_cast<MINMAXINFO*>(lParam);
+            limits.ptMaxTrackSize.x = std::min<LONG>(limits.ptMaxTrackSize.x, MaxFrameSidePx + m_margins.cx);
+            limits.ptMaxTrackSize.y = std::min<LONG>(limits.ptMaxTrackSize.y, MaxFrameSidePx + m_margins.cy);
+            limits.ptMaxSize.x = std::min<LONG>(limits.ptMaxSize.x, MaxFrameSidePx + m_margins.cx);
+            limits.ptMaxSize.y = std::min<LONG>(limits.ptMaxSize.y, MaxFrameSidePx + m_margins.cy);
             return 0;
-        case WM_EXITSIZEMOVE:
-            m_inSizeMove = false;
-            KillTimer(window, SizeMoveTimer);
-            m_sizeMoveEnded = true;
-            return 0;
-        case WM_TIMER:
-            if (wParam != SizeMoveTimer)
-                break;
-            if (m_inSizeMove)
-                RunTurn();
-            return 0;
+        }
         case WM_ERASEBKGND:
             return 1;
         case WM_PAINT:
@@ -460,35 +341,6 @@ private:
             break;
         }
         return DefWindowProcW(window, message, wParam, lParam);
-    }
-
-    // One turn of the toolkit's loop from inside Windows' own: the events so
-    // far, the ticks that are due and a repaint, then the window timer set
-    // for the next deadline. The timer counts whole milliseconds, rounded up
-    // so it never comes before the deadline; one that does come early runs
-    // no tick, and is set again for what is left.
-    void RunTurn()
-    {
-        if (!m_turn)
-            return;
-        const std::vector<PlatformEvent> events(m_queue.begin(), m_queue.end());
-        m_queue.clear();
-        std::optional<int64_t> next;
-        try {
-            next = m_turn(events);
-        } catch (...) {
-            // Nothing may pass through the system's code that called us; the
-            // loop ends and WaitEvent throws it.
-            m_turnError = std::current_exception();
-            SendMessageW(m_window, WM_CANCELMODE, 0, 0);
-        }
-        if (!next) {
-            KillTimer(m_window, SizeMoveTimer);
-            return;
-        }
-        const int64_t leftMs = (*next - NowNs() + 999'999) / 1'000'000;
-        SetTimer(m_window, SizeMoveTimer, UINT(std::clamp<int64_t>(leftMs, USER_TIMER_MINIMUM, USER_TIMER_MAXIMUM)),
-            nullptr);
     }
 
     void DispatchMessages()
@@ -518,12 +370,16 @@ private:
         PlatformEvent event { PlatformEvent::Kind::MouseDown };
         event.Button = button;
         event.Shift = CurrentShift();
-        event.X = GET_X_LPARAM(lParam);
-        event.Y = GET_Y_LPARAM(lParam);
+        // In game pixels; a press in the last few screen pixels beyond the
+        // frame's last whole game pixel counts as on that pixel.
+        const int32_t scale = m_frame->Scale();
+        event.X = std::clamp(GET_X_LPARAM(lParam) / scale, 0, std::max(m_width - 1, 0));
+        event.Y = std::clamp(GET_Y_LPARAM(lParam) / scale, 0, std::max(m_height - 1, 0));
         m_queue.push_back(event);
     }
 
-    void Resized(WPARAM kind, int32_t width, int32_t height)
+    // A client area of the given size, in screen pixels.
+    void Resized(WPARAM kind, int32_t clientWidth, int32_t clientHeight)
     {
         // A minimised window reports a client area of 0 x 0; the game keeps
         // its size, and shows its frame again once restored.
@@ -531,13 +387,19 @@ private:
             m_minimized = true;
             return;
         }
-        const bool changed = width != m_width || height != m_height;
-        if ((changed || !m_bits) && !ResizeFrame(width, height))
-            return;
-        if (changed) {
+        if (clientWidth != m_clientWidth || clientHeight != m_clientHeight || m_frame->Empty()) {
+            if (!m_frame->Resize(clientWidth, clientHeight, m_error))
+                return;
+            m_clientWidth = clientWidth;
+            m_clientHeight = clientHeight;
+        }
+        const FrameView frame = m_frame->Frame();
+        if (frame.Width != m_width || frame.Height != m_height) {
+            m_width = frame.Width;
+            m_height = frame.Height;
             PlatformEvent event { PlatformEvent::Kind::Resized };
-            event.X = width;
-            event.Y = height;
+            event.X = m_width;
+            event.Y = m_height;
             m_queue.push_back(event);
         } else if (m_minimized) {
             m_queue.emplace_back(PlatformEvent::Kind::Exposed);
@@ -545,97 +407,49 @@ private:
         m_minimized = false;
     }
 
-    // A new frame for a client area of the new size, holding as much of the
-    // old picture as fits, so that the window shows it rather than a blank
-    // until the toolkit paints the new frame.
-    bool ResizeFrame(int32_t width, int32_t height)
-    {
-        // A client area can be zero pixels high; a DIB cannot.
-        const int32_t dibWidth = std::max(width, 1);
-        const int32_t dibHeight = std::max(height, 1);
-        void* bits = nullptr;
-        HBITMAP dib = CreateTopDownDib(dibWidth, dibHeight, bits);
-        if (!dib) {
-            m_error = Win32Error("CreateDIBSection").what();
-            return false;
-        }
-        auto* pixels = static_cast<uint32_t*>(bits);
-        // What a window with the system background would show.
-        const COLORREF background = GetSysColor(COLOR_WINDOW);
-        std::fill_n(pixels, std::size_t(dibWidth) * std::size_t(dibHeight),
-            PixelFromRgb(GetRValue(background), GetGValue(background), GetBValue(background)));
-        if (m_bits) {
-            const auto* old = static_cast<const uint32_t*>(m_bits);
-            const int32_t rows = std::min(dibHeight, m_height);
-            const std::size_t columns = std::size_t(std::min(dibWidth, m_width));
-            for (int32_t y = 0; y < rows; ++y)
-                std::memcpy(pixels + std::size_t(y) * std::size_t(dibWidth),
-                    old + std::size_t(y) * std::size_t(m_stride), columns * sizeof(uint32_t));
-        }
-
-        HGDIOBJ previous = SelectObject(m_memoryDc, dib);
-        if (m_dib)
-            DeleteObject(m_dib);
-        else
-            m_memoryDcBitmap = previous;
-        m_dib = dib;
-        m_bits = bits;
-        m_width = width;
-        m_height = height;
-        m_stride = dibWidth;
-        return true;
-    }
-
     void Paint()
     {
         PAINTSTRUCT paint;
         if (HDC dc = BeginPaint(m_window, &paint)) {
-            const RECT& area = paint.rcPaint;
-            BitBlt(dc, area.left, area.top, area.right - area.left, area.bottom - area.top, m_memoryDc, area.left,
-                area.top, SRCCOPY);
+            m_frame->Paint(dc, paint.rcPaint);
             EndPaint(m_window, &paint);
         }
     }
 
     void ThrowPendingError()
     {
-        if (m_turnError)
-            std::rethrow_exception(std::exchange(m_turnError, nullptr));
+        m_modalLoop.ThrowPendingError();
         if (!m_error.empty())
             throw EPlatformError(std::exchange(m_error, {}));
     }
 
+    PlatformOptions m_options;
     HINSTANCE m_instance { nullptr };
-    uint64_t m_frequency { 1 };
+    PerformanceClock m_clock;
     bool m_classRegistered { false };
     HICON m_ownIcon { nullptr };
     HWND m_window { nullptr };
+    SIZE m_margins {};
     bool m_minimized { false };
 
-    // The frame: a DIB section kept selected into a memory DC to paint from.
-    HDC m_memoryDc { nullptr };
-    HGDIOBJ m_memoryDcBitmap { nullptr };
-    HBITMAP m_dib { nullptr };
-    void* m_bits { nullptr };
-    int32_t m_width { 0 };
+    std::optional<ScaledFrame> m_frame;
+    int32_t m_clientWidth { 0 }; // in screen pixels
+    int32_t m_clientHeight { 0 };
+    int32_t m_width { 0 }; // the frame, in game pixels
     int32_t m_height { 0 };
-    int32_t m_stride { 0 };
 
     std::deque<PlatformEvent> m_queue;
     std::string m_error;
 
     DeadlineTimer m_deadlineTimer;
-    LoopTurn m_turn;
-    bool m_inSizeMove { false };
-    bool m_sizeMoveEnded { false };
-    std::exception_ptr m_turnError;
+    ModalLoopTurn m_modalLoop { m_clock, m_queue };
 };
 
 } // namespace
 
-std::unique_ptr<Backend> CreatePlatformBackend(const PlatformOptions& /*options*/)
+std::unique_ptr<Backend> CreatePlatformBackend(const PlatformOptions& options)
 {
-    return std::make_unique<Win32Backend>();
+    return std::make_unique<Win32Backend>(options);
 }
 
 std::string ShowPlatformText(TextKind kind, std::string_view text)

@@ -1,12 +1,22 @@
-// The Win32 backend with a real window, under Wine or Windows: the game's
-// clock goes on while Windows holds the loop for a drag. The test starts a
-// keyboard sizing loop on the window, as Alt+Space and S would, and sends the
-// keys that widen the window and then end the loop. While that loop runs, one
-// call of HandleMessage does not return; the ticks must still come one by
-// one on their grid, and a size set during the drag must be the form's and
-// the frame's before the loop ends.
+// The Win32 backend with a real window, under Wine or Windows.
+//
+// The game's clock goes on while Windows holds the loop for a drag: the test
+// starts a keyboard sizing loop on the window, as Alt+Space and S would, and
+// sends the keys that widen the window and then end the loop. While that loop
+// runs, one call of HandleMessage does not return; the ticks must still come
+// one by one on their grid, and a size set during the drag must be the form's
+// and the frame's before the loop ends.
+//
+// At the player's scale, every game pixel is a block of screen pixels in the
+// window as Windows shows it, a press is on the game pixel under the pointer,
+// and the window is moved into the work area when its scaled place would run
+// off it.
+//
+// The program's words are read from the UTF-16 command line, so that a word in
+// any script reaches the command line's parser whole.
 
 #include "Application.h"
+#include "Win32Text.h"
 
 #include <windows.h>
 
@@ -15,6 +25,8 @@
 #include <atomic>
 #include <chrono>
 #include <cwchar>
+#include <ostream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -148,5 +160,231 @@ TEST(Win32Backend, TheClockGoesOnAndAResizeTakesEffectWhileTheWindowIsSized)
     GetClientRect(window, &client);
     EXPECT_EQ(client.right, form->ClientWidth);
 }
+
+// ---- At the player's scale ----
+
+constexpr int32_t Scale = 2;
+
+// A distinct colour for each game pixel, unlike each of its neighbours.
+uint32_t PatternPixel(int32_t x, int32_t y)
+{
+    return PixelFromRgb(uint8_t(x * 5), uint8_t(y * 3), uint8_t(x * 7 + y * 11));
+}
+
+// The client area as Windows shows it, read back through the window's DC, as
+// 0x00RRGGBB.
+std::vector<uint32_t> ReadClientArea(HWND window, int32_t width, int32_t height)
+{
+    std::vector<uint32_t> pixels;
+    HDC windowDc = GetDC(window);
+    HDC memoryDc = CreateCompatibleDC(windowDc);
+    BITMAPINFO info {};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(windowDc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (bitmap) {
+        HGDIOBJ previous = SelectObject(memoryDc, bitmap);
+        if (BitBlt(memoryDc, 0, 0, width, height, windowDc, 0, 0, SRCCOPY)) {
+            const auto* read = static_cast<const uint32_t*>(bits);
+            pixels.assign(read, read + std::size_t(width) * std::size_t(height));
+            for (uint32_t& pixel : pixels)
+                pixel &= 0x00FFFFFF;
+        }
+        SelectObject(memoryDc, previous);
+        DeleteObject(bitmap);
+    }
+    DeleteDC(memoryDc);
+    ReleaseDC(window, windowDc);
+    return pixels;
+}
+
+SIZE ClientSize(HWND window)
+{
+    RECT client {};
+    GetClientRect(window, &client);
+    return { client.right, client.bottom };
+}
+
+// The next event of the given kind, waiting up to a time that allows for a
+// machine at full load; Quit when none came.
+PlatformEvent NextEvent(Backend& backend, PlatformEvent::Kind kind)
+{
+    const int64_t deadlineNs = backend.NowNs() + 30'000 * Ms;
+    PlatformEvent event;
+    while (backend.NowNs() < deadlineNs) {
+        if (backend.WaitEvent(deadlineNs, event) && event.Type == kind)
+            return event;
+    }
+    return PlatformEvent { PlatformEvent::Kind::Quit };
+}
+
+// The backend at scale 2 with a window of 150 x 100 game pixels at (40, 40),
+// its frame painted with the pattern and shown.
+class ScaledWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!GetEnvironmentVariableW(L"DISPLAY", nullptr, 0))
+            GTEST_SKIP() << "no X server for Wine to show the window on";
+        Platform = CreatePlatformBackend({ .Scale = Scale });
+        Platform->OpenWindow({ .Caption = "Quillow scale test", .Left = 40, .Top = 40, .ClientWidth = 150,
+            .ClientHeight = 100, .Icon = {} });
+        Window = OwnWindow(L"Quillow scale test");
+        ASSERT_NE(Window, nullptr);
+        PaintPattern();
+    }
+
+    void PaintPattern()
+    {
+        const FrameView frame = Platform->Frame();
+        for (int32_t y = 0; y < frame.Height; ++y)
+            for (int32_t x = 0; x < frame.Width; ++x)
+                frame.At(x, y) = PatternPixel(x, y);
+        const Rect whole { 0, 0, frame.Width, frame.Height };
+        Platform->Present({ &whole, 1 });
+    }
+
+    // Where each screen pixel of the client area does not show the game pixel
+    // it lies in: the first such, or nothing.
+    std::string FirstMisshownPixel()
+    {
+        const FrameView frame = Platform->Frame();
+        const SIZE client = ClientSize(Window);
+        const std::vector<uint32_t> shown = ReadClientArea(Window, client.cx, client.cy);
+        if (shown.empty())
+            return "the client area could not be read";
+        for (int32_t y = 0; y < client.cy; ++y) {
+            for (int32_t x = 0; x < client.cx; ++x) {
+                const int32_t gameX = std::min(x / Scale, frame.Width - 1);
+                const int32_t gameY = std::min(y / Scale, frame.Height - 1);
+                const uint32_t pixel = shown[std::size_t(y) * std::size_t(client.cx) + std::size_t(x)];
+                if (pixel != frame.At(gameX, gameY))
+                    return "screen pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") is not game pixel ("
+                        + std::to_string(gameX) + ", " + std::to_string(gameY) + ")";
+            }
+        }
+        return {};
+    }
+
+    std::unique_ptr<Backend> Platform;
+    HWND Window { nullptr };
+};
+
+TEST_F(ScaledWindow, ShowsEveryGamePixelAsABlockOfTwoByTwo)
+{
+    const SIZE client = ClientSize(Window);
+    EXPECT_EQ(client.cx, 300);
+    EXPECT_EQ(client.cy, 200);
+    EXPECT_EQ(Platform->Frame().Width, 150);
+    EXPECT_EQ(Platform->Frame().Height, 100);
+    EXPECT_EQ(FirstMisshownPixel(), "");
+}
+
+// A client area of 401 x 301 holds 200 x 150 whole game pixels; its last
+// column and row of screen pixels show the game's last.
+TEST_F(ScaledWindow, AResizeGivesTheGameTheWholeGamePixelsThatFit)
+{
+    RECT outer { 0, 0, 401, 301 };
+    AdjustWindowRectEx(&outer, WS_OVERLAPPEDWINDOW, FALSE, 0);
+    SetWindowPos(Window, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top, SWP_NOMOVE | SWP_NOZORDER);
+    const PlatformEvent resized = NextEvent(*Platform, PlatformEvent::Kind::Resized);
+    ASSERT_EQ(resized.Type, PlatformEvent::Kind::Resized);
+    EXPECT_EQ(resized.X, 200);
+    EXPECT_EQ(resized.Y, 150);
+    EXPECT_EQ(Platform->Frame().Width, 200);
+    EXPECT_EQ(Platform->Frame().Height, 150);
+    PaintPattern();
+    EXPECT_EQ(FirstMisshownPixel(), "");
+}
+
+struct PointerCase {
+    const char* Name;
+    int32_t ScreenX, ScreenY; // in the client area
+    int32_t GameX, GameY;
+};
+
+// Real presses, from the system's input, with the pointer on exact screen
+// pixels. The window is put above any other, so that each press is its own.
+TEST_F(ScaledWindow, TakesEachPressOnTheGamePixelUnderThePointer)
+{
+    const PointerCase cases[] {
+        { "the first screen pixel", 0, 0, 0, 0 },
+        { "the last screen pixel of a block", 3, 5, 1, 2 },
+        { "the first of the next block", 4, 6, 2, 3 },
+        { "the last screen pixel", 299, 199, 149, 99 },
+    };
+    SetWindowPos(Window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    SetForegroundWindow(Window);
+    for (const PointerCase& point : cases) {
+        POINT screen { point.ScreenX, point.ScreenY };
+        ClientToScreen(Window, &screen);
+        ASSERT_TRUE(SetCursorPos(screen.x, screen.y));
+        INPUT press[2] {};
+        press[0].type = press[1].type = INPUT_MOUSE;
+        press[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+        press[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+        ASSERT_EQ(SendInput(2, press, sizeof(INPUT)), 2u);
+        const PlatformEvent event = NextEvent(*Platform, PlatformEvent::Kind::MouseDown);
+        ASSERT_EQ(event.Type, PlatformEvent::Kind::MouseDown) << "no press came on " << point.Name;
+        EXPECT_EQ(event.Button, TMouseButton::mbLeft) << point.Name;
+        EXPECT_EQ(event.X, point.GameX) << point.Name;
+        EXPECT_EQ(event.Y, point.GameY) << point.Name;
+    }
+}
+
+TEST(Win32BackendAtScale, MovesTheWindowIntoTheWorkAreaWhereItsScaledPlaceWouldRunOffIt)
+{
+    if (!GetEnvironmentVariableW(L"DISPLAY", nullptr, 0))
+        GTEST_SKIP() << "no X server for Wine to show the window on";
+    MONITORINFO monitor {};
+    monitor.cbSize = sizeof monitor;
+    ASSERT_TRUE(GetMonitorInfoW(MonitorFromPoint({ 0, 0 }, MONITOR_DEFAULTTOPRIMARY), &monitor));
+    const RECT& work = monitor.rcWork;
+    // Asked for where twice its place runs off the work area to the right
+    // and below.
+    std::unique_ptr<Backend> offside = CreatePlatformBackend({ .Scale = Scale });
+    offside->OpenWindow({ .Caption = "Quillow offside test", .Left = (work.right - 100) / Scale,
+        .Top = (work.bottom - 100) / Scale, .ClientWidth = 150, .ClientHeight = 100, .Icon = {} });
+    HWND window = OwnWindow(L"Quillow offside test");
+    ASSERT_NE(window, nullptr);
+    RECT outer {};
+    GetWindowRect(window, &outer);
+    EXPECT_EQ(outer.right, work.right) << "the outer frame is not moved in just so far as to fit";
+    EXPECT_EQ(outer.bottom, work.bottom);
+    EXPECT_EQ(ClientSize(window).cx, 300);
+}
+
+// ---- The program's words ----
+
+struct CommandLineCase {
+    const char* Name;
+    const wchar_t* Line;
+    std::vector<std::string> Words;
+};
+
+void PrintTo(const CommandLineCase& line, std::ostream* out) { *out << line.Name; }
+
+class ProgramWords : public ::testing::TestWithParam<CommandLineCase> { };
+
+TEST_P(ProgramWords, AreTheCommandLinesWordsInUtf8)
+{
+    EXPECT_EQ(ArgumentsFromCommandLine(GetParam().Line), GetParam().Words);
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLines, ProgramWords,
+    ::testing::Values(CommandLineCase { "None", L"quillow.exe", {} },
+        CommandLineCase { "Empty", L"", {} },
+        CommandLineCase { "AProgramPathWithSpaces", L"\"C:\\Program Files\\Quillow\\quillow.exe\" --scale 2",
+            { "--scale", "2" } },
+        CommandLineCase { "ALatinWord", L"quillow.exe \u00e4rger", { "\xc3\xa4rger" } },
+        CommandLineCase { "QuotedWordsOfAnotherScript", L"quillow.exe \"\u65e5\u672c \u8a9e\" x",
+            { "\xe6\x97\xa5\xe6\x9c\xac \xe8\xaa\x9e", "x" } },
+        CommandLineCase { "ACharacterBeyondTheFirstPlane", L"quillow.exe \U0001F426", { "\xf0\x9f\x90\xa6" } }),
+    [](const auto& testCase) { return std::string(testCase.param.Name); });
 
 } // namespace
