@@ -211,6 +211,8 @@ struct WaylandState {
     xkb_state* KeyState { nullptr };
     int PendingKeymapFd { -1 }; // compiled when first needed
     uint32_t PendingKeymapSize { 0 };
+    uint32_t Modifiers[4] {}; // depressed, latched, locked, group: the latest
+
     int32_t RepeatRate { 25 }; // per second; 0 for no repeat
     int32_t RepeatDelayMs { 600 };
     int RepeatTimer { -1 };
@@ -416,17 +418,32 @@ void SetDensity(WaylandState& s, int32_t density)
 
 void Present(WaylandState& s, std::span<const Rect> areas);
 
-// The unused byte of each pixel set, as alpha would be for an opaque one. The
-// compositor ignores it, but tools that read the output back as ARGB
+// Shows an area of the frame in a buffer, each game pixel as scale x scale
+// buffer pixels, and returns the part of the buffer written. The unused byte
+// of each pixel is set, as alpha would be for an opaque one: the compositor
+// ignores it, but tools that read the output back as ARGB
 // (weston-screenshooter, for one) take it as it is, and would see the game
-// transparent.
-void MakeOpaque(const FrameView& pixels, const Rect& area)
+// transparent. At scale 1, the common case, copying and setting it are one
+// pass over the pixels.
+Rect ShowArea(const FrameView& frame, const Rect& area, int32_t scale, const FrameView& pixels)
 {
-    for (int32_t y = area.Top; y < area.Bottom(); ++y) {
-        uint32_t* row = &pixels.At(area.Left, y);
-        for (int32_t x = 0; x < area.Width; ++x)
+    if (scale == 1 && frame.Width == pixels.Width && frame.Height == pixels.Height) {
+        const Rect shown = Intersect(area, { 0, 0, frame.Width, frame.Height });
+        for (int32_t y = shown.Top; y < shown.Bottom(); ++y) {
+            const uint32_t* from = &frame.At(shown.Left, y);
+            uint32_t* to = &pixels.At(shown.Left, y);
+            for (int32_t x = 0; x < shown.Width; ++x)
+                to[x] = from[x] | 0xFF000000u;
+        }
+        return shown.IsEmpty() ? Rect {} : shown;
+    }
+    const Rect shown = ScaleNearest(frame, area, scale, pixels);
+    for (int32_t y = shown.Top; y < shown.Bottom(); ++y) {
+        uint32_t* row = &pixels.At(shown.Left, y);
+        for (int32_t x = 0; x < shown.Width; ++x)
             row[x] |= 0xFF000000u;
     }
+    return shown;
 }
 
 void AddStale(std::vector<Rect>& stale, const Rect& area)
@@ -476,14 +493,13 @@ void Present(WaylandState& s, std::span<const Rect> areas)
     const FrameView frame { s.Frame.data(), s.FrameWidth, s.FrameHeight, s.FrameWidth };
     const FrameView pixels { buffer.Pixels, s.BufferWidth, s.BufferHeight, s.BufferWidth };
     for (const Rect& stale : buffer.Stale)
-        MakeOpaque(pixels, ScaleNearest(frame, stale, s.Scale, pixels));
+        ShowArea(frame, stale, s.Scale, pixels);
     buffer.Stale.clear();
     const bool damageBuffer = s.CompositorVersion >= WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION;
     for (const Rect& area : areas) {
-        const Rect shown = ScaleNearest(frame, area, s.Scale, pixels);
+        const Rect shown = ShowArea(frame, area, s.Scale, pixels);
         if (shown.IsEmpty())
             continue;
-        MakeOpaque(pixels, shown);
         if (damageBuffer)
             wl_surface_damage_buffer(s.Surface, shown.Left, shown.Top, shown.Width, shown.Height);
         AddStale(s.Buffers[1 - chosen].Stale, area);
@@ -662,9 +678,9 @@ void StopRepeat(WaylandState& s)
     timerfd_settime(s.RepeatTimer, 0, &off, nullptr);
 }
 
-// The keymap is compiled when a key first needs it, not when the compositor
-// sends it: that comes before the first frame, and compiling it takes longer
-// than everything else the window needs.
+// The keymap is compiled when a key or a button is first pressed, not when
+// the compositor sends it: that comes before the first frame, and compiling it
+// takes longer than everything else the window needs, and most of a megabyte.
 bool EnsureKeymap(WaylandState& s)
 {
     if (s.PendingKeymapFd < 0)
@@ -690,6 +706,8 @@ bool EnsureKeymap(WaylandState& s)
         xkb_keymap_unref(s.Keymap);
     s.Keymap = keymap;
     s.KeyState = xkb_state_new(keymap);
+    if (s.KeyState)
+        xkb_state_update_mask(s.KeyState, s.Modifiers[0], s.Modifiers[1], s.Modifiers[2], 0, 0, s.Modifiers[3]);
     return s.KeyState != nullptr;
 }
 
@@ -717,12 +735,9 @@ void OnKeymap(void* data, wl_keyboard*, uint32_t format, int32_t fd, uint32_t si
     s.PendingKeymapSize = size;
 }
 
-void OnKeyboardEnter(void* data, wl_keyboard*, uint32_t, wl_surface*, wl_array*)
-{
-    // Keys already held when the window gets the keyboard were pressed
-    // elsewhere: they press nothing here.
-    EnsureKeymap(*static_cast<WaylandState*>(data));
-}
+// Keys already held when the window gets the keyboard were pressed elsewhere:
+// they press nothing here.
+void OnKeyboardEnter(void*, wl_keyboard*, uint32_t, wl_surface*, wl_array*) { }
 
 void OnKeyboardLeave(void* data, wl_keyboard*, uint32_t, wl_surface*) { StopRepeat(*static_cast<WaylandState*>(data)); }
 
@@ -766,7 +781,11 @@ void OnKey(void* data, wl_keyboard*, uint32_t, uint32_t, uint32_t key, uint32_t 
 void OnModifiers(void* data, wl_keyboard*, uint32_t, uint32_t depressed, uint32_t latched, uint32_t locked, uint32_t group)
 {
     auto& s = *static_cast<WaylandState*>(data);
-    if (EnsureKeymap(s))
+    s.Modifiers[0] = depressed;
+    s.Modifiers[1] = latched;
+    s.Modifiers[2] = locked;
+    s.Modifiers[3] = group;
+    if (s.KeyState)
         xkb_state_update_mask(s.KeyState, depressed, latched, locked, 0, 0, group);
 }
 

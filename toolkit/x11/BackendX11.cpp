@@ -10,12 +10,9 @@
 // and ignoring them saves wake-ups), any display server but X11 (Wayland has a
 // backend of its own, and ../linux/ chooses between the two).
 
-#include "SdlError.h"
 #include "WindowSurfacePresenter.h"
 
 #include <Desktop.h>
-
-#include <SDL.h>
 
 #include <algorithm>
 #include <cmath>
@@ -26,10 +23,8 @@
 #include <string_view>
 #include <vector>
 
-// Last, because Xlib's macros (None, Bool, Status...) would clash with names
-// above.
-#include <X11/Xlib.h>
-#include <X11/Xresource.h>
+// Last: it brings Xlib's macros.
+#include "SdlLibrary.h"
 
 namespace {
 
@@ -95,24 +90,24 @@ bool ButtonFromSdl(Uint8 button, TMouseButton& result)
 // SDL's connection is not reachable before a window exists. 1 when unset.
 int XftScale()
 {
-    Display* display = XOpenDisplay(nullptr);
+    Display* display = Sdl->XOpenDisplay(nullptr);
     if (!display)
         return 1;
     int scale = 1;
-    if (const char* resources = XResourceManagerString(display)) {
-        XrmInitialize();
-        if (XrmDatabase database = XrmGetStringDatabase(resources)) {
+    if (const char* resources = Sdl->XResourceManagerString(display)) {
+        Sdl->XrmInitialize();
+        if (XrmDatabase database = Sdl->XrmGetStringDatabase(resources)) {
             char* type = nullptr;
             XrmValue value {};
-            if (XrmGetResource(database, "Xft.dpi", "Xft.Dpi", &type, &value) && value.addr) {
+            if (Sdl->XrmGetResource(database, "Xft.dpi", "Xft.Dpi", &type, &value) && value.addr) {
                 const double dpi = std::strtod(value.addr, nullptr);
                 if (dpi > 0 && dpi < 96 * 16)
                     scale = std::max(1, int(std::lround(dpi / 96)));
             }
-            XrmDestroyDatabase(database);
+            Sdl->XrmDestroyDatabase(database);
         }
     }
-    XCloseDisplay(display);
+    Sdl->XCloseDisplay(display);
     return scale;
 }
 
@@ -124,14 +119,14 @@ WindowFit ChooseFit(const PlatformOptions& options, const WindowSettings& settin
 {
     int desktopScale = 1;
     if (options.Scale <= 0) {
-        if (!SDL_getenv("WAYLAND_DISPLAY"))
+        if (!std::getenv("WAYLAND_DISPLAY"))
             desktopScale = XftScale();
     }
     const Rect client { settings.Left, settings.Top, settings.ClientWidth, settings.ClientHeight };
     std::optional<Rect> usable;
     const SDL_Point place { settings.Left, settings.Top };
     SDL_Rect bounds {};
-    if (SDL_GetDisplayUsableBounds(std::max(0, SDL_GetPointDisplayIndex(&place)), &bounds) == 0)
+    if (Sdl->SDL_GetDisplayUsableBounds(std::max(0, Sdl->SDL_GetPointDisplayIndex(&place)), &bounds) == 0)
         usable = Rect { bounds.x, bounds.y, bounds.w, bounds.h };
     return FitWindow(client, ChooseScale(options, desktopScale), usable);
 }
@@ -141,39 +136,40 @@ public:
     explicit X11Backend(const PlatformOptions& options)
         : m_options(options)
     {
+        const char* display = std::getenv("DISPLAY");
+        if (!display || !*display)
+            throw EDisplayUnreachable("an X display", "DISPLAY is not set");
+        LoadSdl();
         // Quillow is played with the keyboard and the mouse, which keep the
         // screen awake by themselves; a frozen game left alone should let the
         // screensaver come on. SDL turns it off by default, for joysticks.
-        SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+        Sdl->SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
         // A windowed game stepping ten times a second has no reason to ask the
         // compositor to stop compositing, which on some desktops makes the
         // whole screen flicker while the window is open.
-        SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        Sdl->SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+        Sdl->SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
 
         // SDL_VIDEODRIVER may name wayland too, for the choice in ../linux/;
         // SDL itself is only ever asked for X11.
-        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
-        const char* display = SDL_getenv("DISPLAY");
-        if (!display || !*display)
-            throw EDisplayUnreachable("an X display", "DISPLAY is not set");
+        Sdl->SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
         // Only video: an initialised joystick or sensor subsystem would turn
         // the blocking wait into polling.
-        if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        if (Sdl->SDL_Init(SDL_INIT_VIDEO) != 0) {
             // SDL's reason is worth adding only when it says more than that
             // the driver is not available, which is all it says for a server
             // that does not answer.
-            const std::string reason = SDL_GetError();
+            const std::string reason = Sdl->SDL_GetError();
             throw EDisplayUnreachable(
                 std::string("the X display ") + display, reason.find("not available") == std::string::npos ? reason : "");
         }
-        SDL_EventState(SDL_MOUSEMOTION, SDL_IGNORE);
-        SDL_EventState(SDL_MOUSEWHEEL, SDL_IGNORE);
-        SDL_EventState(SDL_TEXTINPUT, SDL_IGNORE);
-        SDL_EventState(SDL_TEXTEDITING, SDL_IGNORE);
-        SDL_EventState(SDL_KEYUP, SDL_IGNORE);
-        SDL_EventState(SDL_MOUSEBUTTONUP, SDL_IGNORE);
-        m_frequency = SDL_GetPerformanceFrequency();
+        Sdl->SDL_EventState(SDL_MOUSEMOTION, SDL_IGNORE);
+        Sdl->SDL_EventState(SDL_MOUSEWHEEL, SDL_IGNORE);
+        Sdl->SDL_EventState(SDL_TEXTINPUT, SDL_IGNORE);
+        Sdl->SDL_EventState(SDL_TEXTEDITING, SDL_IGNORE);
+        Sdl->SDL_EventState(SDL_KEYUP, SDL_IGNORE);
+        Sdl->SDL_EventState(SDL_MOUSEBUTTONUP, SDL_IGNORE);
+        m_frequency = Sdl->SDL_GetPerformanceFrequency();
     }
 
     // The backend lives until the process ends, and the window and SDL are
@@ -193,13 +189,13 @@ public:
         // SDL's window units, scale times larger.
         const WindowFit fit = ChooseFit(m_options, settings);
         m_scale = fit.Scale;
-        m_window = SDL_CreateWindow(settings.Caption.c_str(), fit.Place.Left, fit.Place.Top, fit.Place.Width,
+        m_window = Sdl->SDL_CreateWindow(settings.Caption.c_str(), fit.Place.Left, fit.Place.Top, fit.Place.Width,
             fit.Place.Height, SDL_WINDOW_RESIZABLE);
         if (!m_window)
             throw SdlError("SDL_CreateWindow");
-        SDL_StopTextInput();
+        Sdl->SDL_StopTextInput();
         // Window managers then keep the window to a size the game can show.
-        SDL_SetWindowMaximumSize(m_window, MaxFrameSidePx, MaxFrameSidePx);
+        Sdl->SDL_SetWindowMaximumSize(m_window, MaxFrameSidePx, MaxFrameSidePx);
         if (!settings.Icon.Pixels.empty())
             SetIcon(settings.Icon);
         m_screen.emplace(m_window, m_scale);
@@ -208,7 +204,7 @@ public:
 
     int64_t NowNs() override
     {
-        const Uint64 ticks = SDL_GetPerformanceCounter();
+        const Uint64 ticks = Sdl->SDL_GetPerformanceCounter();
         // Split to keep the product inside 64 bits.
         const Uint64 seconds = ticks / m_frequency;
         const Uint64 rest = ticks % m_frequency;
@@ -221,16 +217,16 @@ public:
             SDL_Event sdl;
             int got = 0;
             if (!deadlineNs) {
-                got = SDL_WaitEvent(&sdl);
+                got = Sdl->SDL_WaitEvent(&sdl);
                 if (!got)
                     throw SdlError("SDL_WaitEvent");
             } else {
                 const int64_t leftNs = *deadlineNs - NowNs();
                 if (leftNs <= 0)
-                    return SDL_PollEvent(&sdl) && Translate(sdl, event) ? true : false;
+                    return Sdl->SDL_PollEvent(&sdl) && Translate(sdl, event) ? true : false;
                 // Round up: waking a little late is harmless, waking early
                 // would mean a second wait.
-                got = SDL_WaitEventTimeout(&sdl, int((leftNs + 999'999) / 1'000'000));
+                got = Sdl->SDL_WaitEventTimeout(&sdl, int((leftNs + 999'999) / 1'000'000));
                 if (!got) {
                     if (NowNs() >= *deadlineNs)
                         return false;
@@ -262,7 +258,7 @@ private:
             event = { PlatformEvent::Kind::MouseDown };
             if (!ButtonFromSdl(sdl.button.button, event.Button))
                 return false;
-            event.Shift = ShiftFromSdl(Uint16(SDL_GetModState()));
+            event.Shift = ShiftFromSdl(Uint16(Sdl->SDL_GetModState()));
             // A press in the last few window units beyond the frame's last
             // whole game pixel counts as on that pixel.
             event.X = std::clamp(sdl.button.x / m_scale, 0, m_width - 1);
@@ -293,11 +289,11 @@ private:
 
     void SetIcon(const Bitmap& icon)
     {
-        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(icon.Pixels.data()), icon.Width,
+        SDL_Surface* surface = Sdl->SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(icon.Pixels.data()), icon.Width,
             icon.Height, 32, icon.Width * 4, SDL_PIXELFORMAT_ARGB8888);
         if (surface) {
-            SDL_SetWindowIcon(m_window, surface);
-            SDL_FreeSurface(surface);
+            Sdl->SDL_SetWindowIcon(m_window, surface);
+            Sdl->SDL_FreeSurface(surface);
         }
     }
 

@@ -1,36 +1,35 @@
 #include "WindowSurfacePresenter.h"
 
-#include "SdlError.h"
-
 #include <PlayerChoices.h>
 
-#include <SDL.h>
-
 #include <algorithm>
+
+// Last: it brings Xlib's macros.
+#include "SdlLibrary.h"
 
 WindowSurfacePresenter::WindowSurfacePresenter(SDL_Window* window, int32_t scale)
     : m_window(window)
     , m_scale(scale)
 {
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    Sdl->SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 }
 
 void WindowSurfacePresenter::Fit(int32_t& width, int32_t& height)
 {
     int windowWidth = 0;
     int windowHeight = 0;
-    SDL_GetWindowSize(m_window, &windowWidth, &windowHeight);
+    Sdl->SDL_GetWindowSize(m_window, &windowWidth, &windowHeight);
     if (windowWidth > MaxFrameSidePx || windowHeight > MaxFrameSidePx)
-        SDL_SetWindowSize(m_window, std::min(windowWidth, MaxFrameSidePx), std::min(windowHeight, MaxFrameSidePx));
-    m_surface = SDL_GetWindowSurface(m_window);
+        Sdl->SDL_SetWindowSize(m_window, std::min(windowWidth, MaxFrameSidePx), std::min(windowHeight, MaxFrameSidePx));
+    m_surface = Sdl->SDL_GetWindowSurface(m_window);
     // Memory may run out for a smaller frame too. Halving the window until
     // a frame fits keeps the game going where ending it would help nobody.
     while (!m_surface && (windowWidth > 1 || windowHeight > 1)) {
-        SDL_GetWindowSize(m_window, &windowWidth, &windowHeight);
+        Sdl->SDL_GetWindowSize(m_window, &windowWidth, &windowHeight);
         windowWidth = std::max(1, windowWidth / 2);
         windowHeight = std::max(1, windowHeight / 2);
-        SDL_SetWindowSize(m_window, windowWidth, windowHeight);
-        m_surface = SDL_GetWindowSurface(m_window);
+        Sdl->SDL_SetWindowSize(m_window, windowWidth, windowHeight);
+        m_surface = Sdl->SDL_GetWindowSurface(m_window);
     }
     if (!m_surface)
         throw SdlError("SDL_GetWindowSurface");
@@ -77,7 +76,7 @@ void WindowSurfacePresenter::Present(std::span<const Rect> areas)
             // A window surface of another pixel format: convert what is shown.
             const int bytesPerPixel = m_surface->format->BytesPerPixel;
             for (const SDL_Rect& rect : m_rects) {
-                SDL_ConvertPixels(rect.w, rect.h, SDL_PIXELFORMAT_RGB888,
+                Sdl->SDL_ConvertPixels(rect.w, rect.h, SDL_PIXELFORMAT_RGB888,
                     &m_screen[std::size_t(rect.y) * std::size_t(m_surface->w) + std::size_t(rect.x)], m_surface->w * 4,
                     m_surface->format->format,
                     static_cast<Uint8*>(m_surface->pixels) + rect.y * m_surface->pitch + rect.x * bytesPerPixel,
@@ -85,7 +84,7 @@ void WindowSurfacePresenter::Present(std::span<const Rect> areas)
             }
         }
     }
-    if (SDL_UpdateWindowSurfaceRects(m_window, m_rects.data(), int(m_rects.size())) != 0) {
+    if (Sdl->SDL_UpdateWindowSurfaceRects(m_window, m_rects.data(), int(m_rects.size())) != 0) {
         // The surface goes stale when the window changes size before the
         // resize event has been read; the resize shows the whole frame.
         int32_t width = 0, height = 0;
