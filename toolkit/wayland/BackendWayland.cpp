@@ -356,8 +356,13 @@ bool FitBuffers(WaylandState& s)
         s.WindowHeight = std::max(1, s.WindowHeight / 2);
     }
     if (s.Viewport) {
-        // The buffer is in output pixels, shown at the window's size: one
-        // buffer pixel on one output pixel, so nothing is resampled.
+        // A fractional scale: the buffer is in output pixels, shown at the
+        // window's size, one buffer pixel on one output pixel, so the
+        // compositor resamples nothing; and the game pixels in it are whole
+        // blocks of the scale nearest the output's (DesktopScale). At 1.5 the
+        // game is drawn in blocks of 2 x 2 output pixels, a third larger than
+        // the desktop's own size for it, rather than at exactly its size
+        // with every edge blurred by resampling.
         wl_surface_set_buffer_scale(s.Surface, 1);
         wp_viewport_set_destination(s.Viewport, s.WindowWidth, s.WindowHeight);
     } else {
@@ -366,7 +371,8 @@ bool FitBuffers(WaylandState& s)
     return true;
 }
 
-// The rounded-down whole scale of the output, as the desktop asks for it.
+// The whole scale nearest the output's, as the desktop asks for it: at 1.5,
+// 2; at 1.25, 1.
 int32_t DesktopScale(const WaylandState& s) { return std::max(1, (s.Density + ScaleDenominator / 2) / ScaleDenominator); }
 
 // The scale and the window's first size: the player's scale or the output's,
