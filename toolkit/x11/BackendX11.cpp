@@ -148,6 +148,8 @@ public:
         // compositor to stop compositing, which on some desktops makes the
         // whole screen flicker while the window is open.
         Sdl->SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+        // ../linux/ ends the game on SIGINT and SIGTERM itself, at once; SDL's
+        // handlers would only queue a quit event.
         Sdl->SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
 
         // SDL_VIDEODRIVER may name wayland too, for the choice in ../linux/;
