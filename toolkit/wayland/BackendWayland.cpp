@@ -340,7 +340,12 @@ bool AllocateBuffers(WaylandState& s, int32_t width, int32_t height)
 bool FitBuffers(WaylandState& s)
 {
     for (;;) {
+        // One pool holds both buffers, and a pool's size is a 32-bit number:
+        // a window of the largest size loses its last rows to it.
         const int32_t width = std::max(1, ToBuffer(s, s.WindowWidth));
+        const int64_t rowsThatFit = INT32_MAX / (int64_t(width) * 8);
+        if (ToBuffer(s, s.WindowHeight) > rowsThatFit)
+            s.WindowHeight = std::max(1, int32_t(rowsThatFit * ScaleDenominator / s.Density));
         const int32_t height = std::max(1, ToBuffer(s, s.WindowHeight));
         if (s.Pool && width == s.BufferWidth && height == s.BufferHeight
             && s.FrameWidth == std::max(1, width / s.Scale) && s.FrameHeight == std::max(1, height / s.Scale))
