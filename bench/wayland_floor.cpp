@@ -145,7 +145,10 @@ const xdg_toplevel_listener ToplevelListener { OnToplevelConfigure, OnToplevelCl
 #endif
 
 #ifdef FLOOR_LIBDECOR
-void OnDecorError(libdecor*, libdecor_error, const char* message) { std::fprintf(stderr, "wayland_floor: %s\n", message); }
+void OnDecorError(libdecor*, libdecor_error, const char* message)
+{
+    std::fprintf(stderr, "wayland_floor: %s\n", message);
+}
 libdecor_interface DecorInterface { OnDecorError, {}, {}, {}, {}, {}, {}, {}, {}, {}, {} };
 
 void OnDecorConfigure(libdecor_frame* frame, libdecor_configuration* configuration, void* data)
@@ -167,7 +170,8 @@ void OnGlobal(void* data, wl_registry* registry, uint32_t name, const char* inte
 {
     auto& f = *static_cast<Floor*>(data);
     if (std::strcmp(interface, wl_compositor_interface.name) == 0)
-        f.Compositor = static_cast<wl_compositor*>(wl_registry_bind(registry, name, &wl_compositor_interface, std::min(version, 4u)));
+        f.Compositor = static_cast<wl_compositor*>(
+            wl_registry_bind(registry, name, &wl_compositor_interface, std::min(version, 4u)));
     else if (std::strcmp(interface, wl_shm_interface.name) == 0)
         f.Shm = static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
     else if (std::strcmp(interface, xdg_wm_base_interface.name) == 0) {

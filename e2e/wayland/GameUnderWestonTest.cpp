@@ -299,9 +299,8 @@ TEST_P(WaylandPress, HopsOrNotAsTheBoxUnderThePointerSays)
 INSTANTIATE_TEST_SUITE_P(Buttons, WaylandPress,
     ::testing::Values(PressCase { "LeftOnBackground", 1, 1, OnBackground, true },
         PressCase { "RightOnBackground", 1, 3, OnBackground, true },
-        PressCase { "MiddleOnBackground", 1, 2, OnBackground, true },
-        PressCase { "LeftOnBird", 1, 1, OnBird, false }, PressCase { "RightOnBird", 1, 3, OnBird, false },
-        PressCase { "MiddleOnBird", 1, 2, OnBird, false },
+        PressCase { "MiddleOnBackground", 1, 2, OnBackground, true }, PressCase { "LeftOnBird", 1, 1, OnBird, false },
+        PressCase { "RightOnBird", 1, 3, OnBird, false }, PressCase { "MiddleOnBird", 1, 2, OnBird, false },
         PressCase { "LeftOnBackgroundAtScale2", 2, 1, OnBackground, true },
         PressCase { "LeftOnBirdAtScale2", 2, 1, OnBird, false }),
     [](const auto& testCase) { return std::string(testCase.param.Name); });
@@ -370,10 +369,11 @@ INSTANTIATE_TEST_SUITE_P(Sessions, WaylandSession,
         // No X server answers at display 65000.
         SessionCase { "AnXDisplayThatCannotBeOpened", { { "DISPLAY", ":65000" } }, true },
         SessionCase { "BothNamedAndX11Forced", { { "DISPLAY", "DISPLAY" }, { "SDL_VIDEODRIVER", "x11" } }, false },
-        SessionCase { "BothNamedAndWaylandForced", { { "DISPLAY", "DISPLAY" }, { "SDL_VIDEODRIVER", "wayland" } }, true },
+        SessionCase {
+            "BothNamedAndWaylandForced", { { "DISPLAY", "DISPLAY" }, { "SDL_VIDEODRIVER", "wayland" } }, true },
         // The compositor the session names has gone: X11 through XWayland.
-        SessionCase { "ACompositorThatCannotBeReached", { { "DISPLAY", "DISPLAY" }, { "WAYLAND_DISPLAY", "quillow-gone" } },
-            false }),
+        SessionCase { "ACompositorThatCannotBeReached",
+            { { "DISPLAY", "DISPLAY" }, { "WAYLAND_DISPLAY", "quillow-gone" } }, false }),
     [](const auto& testCase) { return std::string(testCase.param.Name); });
 
 // ---- Manners ----

@@ -132,9 +132,8 @@ std::pair<int32_t, int32_t> WestonView::CloseButton()
         const int32_t down = Panel + TitleBar + 8 - m_area.Top / Scale;
         Drag(20, 200, 0, down, 1);
         // The game has come to rest by now.
-        const auto movedAtRest = [&](const Bitmap& picture) {
-            return m_area.Top > before.Top && MatchEnd(picture, { Script {} });
-        };
+        const auto movedAtRest
+            = [&](const Bitmap& picture) { return m_area.Top > before.Top && MatchEnd(picture, { Script {} }); };
         if (!Find(10s, movedAtRest))
             return { -1, -1 };
     }

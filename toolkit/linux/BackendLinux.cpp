@@ -29,14 +29,11 @@ namespace {
 // answer; ending the process from the handler works at any moment. The game
 // keeps nothing that must be saved, and the server frees the window when the
 // connection goes.
-extern "C" void EndOnSignal(int /*signal*/)
-{
-    _exit(0);
-}
+extern "C" void EndOnSignal(int /*signal*/) { _exit(0); }
 
 void EndOnSignals()
 {
-    struct sigaction action {};
+    struct sigaction action { };
     action.sa_handler = EndOnSignal;
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
@@ -46,10 +43,7 @@ void EndOnSignals()
 // SDL reaches for the session bus (for input methods), and libdbus, finding
 // none named, runs dbus-launch, which starts a bus daemon that outlives the
 // game. Quillow needs no bus, so where none is set we say there is none.
-void DeclineSessionBus()
-{
-    setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
-}
+void DeclineSessionBus() { setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0); }
 
 enum class Server { X11, Wayland };
 
@@ -103,8 +97,10 @@ std::vector<Server> ChooseServers()
         std::vector<Server> servers;
         for (const std::string& word : SplitList(list)) {
             if (ShowsNothing(word))
-                throw EPlatformError("SDL_VIDEODRIVER=" + list + ": the " + word + " video driver shows no window" + here);
-            const auto driver = std::find_if(std::begin(Drivers), std::end(Drivers), [&](const Driver& d) { return Same(word, d.Name); });
+                throw EPlatformError(
+                    "SDL_VIDEODRIVER=" + list + ": the " + word + " video driver shows no window" + here);
+            const auto driver = std::find_if(
+                std::begin(Drivers), std::end(Drivers), [&](const Driver& d) { return Same(word, d.Name); });
             if (driver == std::end(Drivers))
                 throw EPlatformError("SDL_VIDEODRIVER=" + list + ": no video driver " + word + here);
             servers.push_back(driver->Is);

@@ -235,7 +235,8 @@ void Lost(WaylandState& s)
         const wl_interface* interface = nullptr;
         uint32_t id = 0;
         const uint32_t code = wl_display_get_protocol_error(s.Display, &interface, &id);
-        why = std::string(": protocol error ") + std::to_string(code) + " on " + (interface ? interface->name : "an object");
+        why = std::string(": protocol error ") + std::to_string(code) + " on "
+            + (interface ? interface->name : "an object");
     } else if (error) {
         why = std::string(": ") + std::strerror(error);
     }
@@ -318,7 +319,8 @@ bool AllocateBuffers(WaylandState& s, int32_t width, int32_t height)
     wl_shm_pool* pool = wl_shm_create_pool(s.Shm, fd, int32_t(2 * bytes));
     for (int i = 0; i < 2; ++i) {
         ShmBuffer& buffer = s.Buffers[i];
-        buffer.Proxy = wl_shm_pool_create_buffer(pool, int32_t(std::size_t(i) * bytes), width, height, stride, WL_SHM_FORMAT_XRGB8888);
+        buffer.Proxy = wl_shm_pool_create_buffer(
+            pool, int32_t(std::size_t(i) * bytes), width, height, stride, WL_SHM_FORMAT_XRGB8888);
         buffer.Pixels = s.Pool + std::size_t(i) * bytes / 4;
         wl_buffer_add_listener(buffer.Proxy, &BufferListener, &s);
     }
@@ -347,8 +349,8 @@ bool FitBuffers(WaylandState& s)
         if (ToBuffer(s, s.WindowHeight) > rowsThatFit)
             s.WindowHeight = std::max(1, int32_t(rowsThatFit * ScaleDenominator / s.Density));
         const int32_t height = std::max(1, ToBuffer(s, s.WindowHeight));
-        if (s.Pool && width == s.BufferWidth && height == s.BufferHeight
-            && s.FrameWidth == std::max(1, width / s.Scale) && s.FrameHeight == std::max(1, height / s.Scale))
+        if (s.Pool && width == s.BufferWidth && height == s.BufferHeight && s.FrameWidth == std::max(1, width / s.Scale)
+            && s.FrameHeight == std::max(1, height / s.Scale))
             return false;
         if (AllocateBuffers(s, width, height))
             break;
@@ -378,7 +380,10 @@ bool FitBuffers(WaylandState& s)
 
 // The whole scale nearest the output's, as the desktop asks for it: at 1.5,
 // 2; at 1.25, 1.
-int32_t DesktopScale(const WaylandState& s) { return std::max(1, (s.Density + ScaleDenominator / 2) / ScaleDenominator); }
+int32_t DesktopScale(const WaylandState& s)
+{
+    return std::max(1, (s.Density + ScaleDenominator / 2) / ScaleDenominator);
+}
 
 // The scale and the window's first size: the player's scale or the output's,
 // fitted into the usable area, as on every platform.
@@ -392,7 +397,8 @@ void ChooseFirstSize(WaylandState& s)
             if (output.Width > 0 && (s.Entered.empty() || std::count(s.Entered.begin(), s.Entered.end(), output.Proxy)))
                 usable = Rect { 0, 0, output.Width, output.Height };
     }
-    const WindowFit fit = FitWindow({ 0, 0, s.ClientWidth, s.ClientHeight }, ChooseScale(*s.Options, DesktopScale(s)), usable);
+    const WindowFit fit
+        = FitWindow({ 0, 0, s.ClientWidth, s.ClientHeight }, ChooseScale(*s.Options, DesktopScale(s)), usable);
     s.Scale = fit.Scale;
     s.PlayerScale = s.Options->Scale > 0;
     s.WindowWidth = std::clamp(Ceil(int64_t(fit.Place.Width) * ScaleDenominator, s.Density), 1, MaxWindowSide(s));
@@ -651,11 +657,14 @@ Output* FindOutput(WaylandState& s, wl_output* proxy)
     return nullptr;
 }
 
-void OnOutputGeometry(void*, wl_output*, int32_t, int32_t, int32_t, int32_t, int32_t, const char*, const char*, int32_t) { }
+void OnOutputGeometry(void*, wl_output*, int32_t, int32_t, int32_t, int32_t, int32_t, const char*, const char*, int32_t)
+{
+}
 
 void OnOutputMode(void* data, wl_output* proxy, uint32_t flags, int32_t width, int32_t height, int32_t)
 {
-    if (Output* output = FindOutput(*static_cast<WaylandState*>(data), proxy); output && (flags & WL_OUTPUT_MODE_CURRENT)) {
+    if (Output* output = FindOutput(*static_cast<WaylandState*>(data), proxy);
+        output && (flags & WL_OUTPUT_MODE_CURRENT)) {
         output->Width = width;
         output->Height = height;
     }
@@ -705,9 +714,10 @@ bool EnsureKeymap(WaylandState& s)
     if (!s.Xkb)
         s.Xkb = xkb_context_new(xkb_context_flags(XKB_CONTEXT_NO_DEFAULT_INCLUDES | XKB_CONTEXT_NO_ENVIRONMENT_NAMES));
     // The text ends with its NUL, which is not part of the keymap.
-    xkb_keymap* keymap = s.Xkb ? xkb_keymap_new_from_buffer(s.Xkb, static_cast<const char*>(text),
-                                     std::strlen(static_cast<const char*>(text)), XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS)
-                               : nullptr;
+    xkb_keymap* keymap = s.Xkb
+        ? xkb_keymap_new_from_buffer(s.Xkb, static_cast<const char*>(text), std::strlen(static_cast<const char*>(text)),
+            XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS)
+        : nullptr;
     munmap(text, s.PendingKeymapSize);
     if (!keymap)
         return s.KeyState != nullptr;
@@ -789,7 +799,8 @@ void OnKey(void* data, wl_keyboard*, uint32_t, uint32_t, uint32_t key, uint32_t 
     }
 }
 
-void OnModifiers(void* data, wl_keyboard*, uint32_t, uint32_t depressed, uint32_t latched, uint32_t locked, uint32_t group)
+void OnModifiers(
+    void* data, wl_keyboard*, uint32_t, uint32_t depressed, uint32_t latched, uint32_t locked, uint32_t group)
 {
     auto& s = *static_cast<WaylandState*>(data);
     s.Modifiers[0] = depressed;
@@ -809,7 +820,8 @@ void OnRepeatInfo(void* data, wl_keyboard*, int32_t rate, int32_t delay)
         StopRepeat(s);
 }
 
-const wl_keyboard_listener KeyboardListener { OnKeymap, OnKeyboardEnter, OnKeyboardLeave, OnKey, OnModifiers, OnRepeatInfo };
+const wl_keyboard_listener KeyboardListener { OnKeymap, OnKeyboardEnter, OnKeyboardLeave, OnKey, OnModifiers,
+    OnRepeatInfo };
 
 // The repeats the timer counted since it was last read, each a KeyDown, as
 // X11 sends them; a stall of the process does not turn into a burst longer
@@ -861,8 +873,8 @@ void SetCursor(WaylandState& s, uint32_t serial)
     wl_surface_attach(s.CursorSurface, buffer, 0, 0);
     wl_surface_damage(s.CursorSurface, 0, 0, INT32_MAX, INT32_MAX);
     wl_surface_commit(s.CursorSurface);
-    wl_pointer_set_cursor(s.Pointer, serial, s.CursorSurface, int32_t(image->hotspot_x) / scale,
-        int32_t(image->hotspot_y) / scale);
+    wl_pointer_set_cursor(
+        s.Pointer, serial, s.CursorSurface, int32_t(image->hotspot_x) / scale, int32_t(image->hotspot_y) / scale);
 }
 
 void OnPointerEnter(void* data, wl_pointer*, uint32_t serial, wl_surface* surface, wl_fixed_t x, wl_fixed_t y)
@@ -877,7 +889,10 @@ void OnPointerEnter(void* data, wl_pointer*, uint32_t serial, wl_surface* surfac
     SetCursor(s, serial);
 }
 
-void OnPointerLeave(void* data, wl_pointer*, uint32_t, wl_surface*) { static_cast<WaylandState*>(data)->PointerInside = false; }
+void OnPointerLeave(void* data, wl_pointer*, uint32_t, wl_surface*)
+{
+    static_cast<WaylandState*>(data)->PointerInside = false;
+}
 
 void OnPointerMotion(void* data, wl_pointer*, uint32_t, wl_fixed_t x, wl_fixed_t y)
 {
@@ -909,8 +924,9 @@ void OnPointerAxisStop(void*, wl_pointer*, uint32_t, uint32_t) { }
 void OnPointerAxisDiscrete(void*, wl_pointer*, uint32_t, int32_t) { }
 void OnPointerAxisValue120(void*, wl_pointer*, uint32_t, int32_t) { }
 
-const wl_pointer_listener PointerListener { OnPointerEnter, OnPointerLeave, OnPointerMotion, OnPointerButton, OnPointerAxis,
-    OnPointerFrame, OnPointerAxisSource, OnPointerAxisStop, OnPointerAxisDiscrete, OnPointerAxisValue120 };
+const wl_pointer_listener PointerListener { OnPointerEnter, OnPointerLeave, OnPointerMotion, OnPointerButton,
+    OnPointerAxis, OnPointerFrame, OnPointerAxisSource, OnPointerAxisStop, OnPointerAxisDiscrete,
+    OnPointerAxisValue120 };
 
 // ---- Seat and registry ----
 
@@ -959,12 +975,13 @@ void OnGlobal(void* data, wl_registry* registry, uint32_t name, const char* inte
         s.WmBase = Bind<xdg_wm_base>(registry, name, xdg_wm_base_interface, version, 4);
         xdg_wm_base_add_listener(s.WmBase, &WmBaseListener, &s);
     } else if (is == zxdg_decoration_manager_v1_interface.name) {
-        s.DecorationManager = Bind<zxdg_decoration_manager_v1>(registry, name, zxdg_decoration_manager_v1_interface, version, 1);
+        s.DecorationManager
+            = Bind<zxdg_decoration_manager_v1>(registry, name, zxdg_decoration_manager_v1_interface, version, 1);
     } else if (is == wp_viewporter_interface.name) {
         s.Viewporter = Bind<wp_viewporter>(registry, name, wp_viewporter_interface, version, 1);
     } else if (is == wp_fractional_scale_manager_v1_interface.name) {
-        s.FractionalScaleManager
-            = Bind<wp_fractional_scale_manager_v1>(registry, name, wp_fractional_scale_manager_v1_interface, version, 1);
+        s.FractionalScaleManager = Bind<wp_fractional_scale_manager_v1>(
+            registry, name, wp_fractional_scale_manager_v1_interface, version, 1);
     } else if (is == wl_seat_interface.name && !s.Seat) {
         // One seat: the game has one player.
         s.Seat = Bind<wl_seat>(registry, name, wl_seat_interface, version, 5);
@@ -1103,7 +1120,8 @@ public:
         if (s.FractionalScaleManager && s.Viewporter) {
             s.Fractional = true;
             s.Viewport = wp_viewporter_get_viewport(s.Viewporter, s.Surface);
-            s.FractionalScale = wp_fractional_scale_manager_v1_get_fractional_scale(s.FractionalScaleManager, s.Surface);
+            s.FractionalScale
+                = wp_fractional_scale_manager_v1_get_fractional_scale(s.FractionalScaleManager, s.Surface);
             wp_fractional_scale_v1_add_listener(s.FractionalScale, &FractionalScaleListener, &s);
         }
 

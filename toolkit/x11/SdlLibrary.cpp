@@ -24,8 +24,7 @@ void* Open(const char* name)
     return library;
 }
 
-template <class Function>
-void Find(void* library, const char* libraryName, const char* name, Function& function)
+template <class Function> void Find(void* library, const char* libraryName, const char* name, Function& function)
 {
     function = reinterpret_cast<Function>(dlsym(library, name));
     if (!function)

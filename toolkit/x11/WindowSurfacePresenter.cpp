@@ -34,7 +34,8 @@ void WindowSurfacePresenter::Fit(int32_t& width, int32_t& height)
     if (!m_surface)
         throw SdlError("SDL_GetWindowSurface");
     const Uint32 format = m_surface->format->format;
-    m_sameLayout = (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) && m_surface->pitch % 4 == 0;
+    m_sameLayout
+        = (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) && m_surface->pitch % 4 == 0;
     m_width = std::max(1, m_surface->w / m_scale);
     m_height = std::max(1, m_surface->h / m_scale);
     // At scale 1 and in our layout, paint straight into the surface.
