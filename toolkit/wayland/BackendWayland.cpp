@@ -18,6 +18,8 @@
 // named by the app id), choosing where the window opens (the compositor
 // places it), and input methods.
 
+#include "Density.h"
+
 #include <Desktop.h>
 
 #include <Backend.h>
@@ -59,7 +61,7 @@ namespace {
 constexpr const char* AppId = "quillow";
 
 // Scales are kept in 120ths, as wp_fractional_scale_v1 gives them.
-constexpr int32_t ScaleDenominator = 120;
+constexpr int32_t ScaleDenominator = Density::Denominator;
 
 // One table from the keysyms of a key's first level to virtual-key codes.
 // The first level is the key as marked, whatever the modifiers: shift+space is
@@ -247,12 +249,7 @@ void Lost(WaylandState& s)
 
 int32_t Ceil(int64_t numerator, int64_t denominator) { return int32_t((numerator + denominator - 1) / denominator); }
 
-// Output pixels for a length in surface units, rounded as the fractional
-// scale protocol asks: half away from zero.
-int32_t ToBuffer(const WaylandState& s, int32_t units)
-{
-    return int32_t((int64_t(units) * s.Density + ScaleDenominator / 2) / ScaleDenominator);
-}
+int32_t ToBuffer(const WaylandState& s, int32_t units) { return Density::BufferPixels(units, s.Density); }
 
 // The largest window, in surface units, whose buffer the game still holds.
 int32_t MaxWindowSide(const WaylandState& s)
@@ -378,12 +375,7 @@ bool FitBuffers(WaylandState& s)
     return true;
 }
 
-// The whole scale nearest the output's, as the desktop asks for it: at 1.5,
-// 2; at 1.25, 1.
-int32_t DesktopScale(const WaylandState& s)
-{
-    return std::max(1, (s.Density + ScaleDenominator / 2) / ScaleDenominator);
-}
+int32_t DesktopScale(const WaylandState& s) { return Density::NearestWholeScale(s.Density); }
 
 // The scale and the window's first size: the player's scale or the output's,
 // fitted into the usable area, as on every platform.
@@ -401,8 +393,8 @@ void ChooseFirstSize(WaylandState& s)
         = FitWindow({ 0, 0, s.ClientWidth, s.ClientHeight }, ChooseScale(*s.Options, DesktopScale(s)), usable);
     s.Scale = fit.Scale;
     s.PlayerScale = s.Options->Scale > 0;
-    s.WindowWidth = std::clamp(Ceil(int64_t(fit.Place.Width) * ScaleDenominator, s.Density), 1, MaxWindowSide(s));
-    s.WindowHeight = std::clamp(Ceil(int64_t(fit.Place.Height) * ScaleDenominator, s.Density), 1, MaxWindowSide(s));
+    s.WindowWidth = std::clamp(Density::UnitsHolding(fit.Place.Width, s.Density), 1, MaxWindowSide(s));
+    s.WindowHeight = std::clamp(Density::UnitsHolding(fit.Place.Height, s.Density), 1, MaxWindowSide(s));
     s.ScaleChosen = true;
 }
 
@@ -910,9 +902,8 @@ void OnPointerButton(void* data, wl_pointer*, uint32_t, uint32_t, uint32_t butto
     // From surface units to output pixels to game pixels. A press in the last
     // few pixels beyond the frame's last whole game pixel counts as on that
     // pixel.
-    const double perUnit = double(s.Density) / ScaleDenominator / s.Scale;
-    event.X = std::clamp(int32_t(std::floor(s.PointerX * perUnit)), 0, s.FrameWidth - 1);
-    event.Y = std::clamp(int32_t(std::floor(s.PointerY * perUnit)), 0, s.FrameHeight - 1);
+    event.X = Density::GamePixelAt(s.PointerX, s.Density, s.Scale, s.FrameWidth);
+    event.Y = Density::GamePixelAt(s.PointerY, s.Density, s.Scale, s.FrameHeight);
     event.Shift = ShiftState(s);
     s.Events.push_back(event);
 }
