@@ -19,10 +19,12 @@
 // does by design:
 //   startup_ms      launch to the first frame on the screen
 //   running_cpu     CPU time over wall time, from tick 3 to tick 18
+//   running_wakeups context switches of all its threads, per second, in that time
 //   frozen_cpu      the same over 5 s, from 2.5 s after the first frame
 //   frozen_wakeups  context switches of all its threads in those 5 s
 //   frozen_changed  1 when the picture changed in those 5 s
 //   peak_kb         the most resident memory it ever had (VmHWM)
+//   threads         its threads once frozen
 //   exit            its exit code after the close, -1 for a crash or a kill
 
 #include <ChildProcess.h>
@@ -193,6 +195,7 @@ int main(int argc, char** argv)
     const ProcessAccount frozenTo = ReadAccount(pid);
     const bool changed = x->Grab(window, client).Pixels != frozenPicture.Pixels;
     const long peak = StatusKb(pid, "VmHWM");
+    const long threads = StatusKb(pid, "Threads");
 
     // The close button; a program still running after it is killed.
     if (inside)
@@ -202,10 +205,10 @@ int main(int argc, char** argv)
     const int code = program->WaitForExit(5s).value_or(-1);
 
     const double startupMs = std::chrono::duration<double, std::milli>(shown - launched).count();
-    std::printf("startup_ms=%.2f running_cpu=%.5f running_cpu_stat=%.4f frozen_cpu=%.6f frozen_wakeups=%ld "
-                "frozen_changed=%d peak_kb=%ld exit=%d\n",
+    std::printf("startup_ms=%.2f running_cpu=%.5f running_cpu_stat=%.4f running_wakeups=%.1f frozen_cpu=%.6f "
+                "frozen_wakeups=%ld frozen_changed=%d peak_kb=%ld threads=%ld exit=%d\n",
         startupMs, Seconds(tick18.CpuNs - tick3.CpuNs) / 1.5, (tick18.StatSeconds - tick3.StatSeconds) / 1.5,
-        Seconds(frozenTo.CpuNs - frozenFrom.CpuNs) / 5.0, frozenTo.Switches - frozenFrom.Switches, changed ? 1 : 0,
-        peak, code);
+        double(tick18.Switches - tick3.Switches) / 1.5, Seconds(frozenTo.CpuNs - frozenFrom.CpuNs) / 5.0,
+        frozenTo.Switches - frozenFrom.Switches, changed ? 1 : 0, peak, threads, code);
     return code == 0 ? 0 : 1;
 }

@@ -17,12 +17,12 @@ set(cases
     "X driver asked for with no DISPLAY|SDL_VIDEODRIVER=x11|cannot open an X display: DISPLAY is not set"
     "Wayland without a runtime folder|WAYLAND_DISPLAY=quillow-nowhere|cannot open the Wayland display quillow-nowhere: XDG_RUNTIME_DIR is not set"
     "no Wayland compositor there|${nowhere}|cannot open the Wayland display quillow-nowhere"
-    "neither X nor Wayland answers|DISPLAY=:9999 ${nowhere}|cannot open the X display :9999, nor the Wayland display quillow-nowhere"
-    "neither driver of a list answers|SDL_VIDEODRIVER=wayland,x11 DISPLAY=:9999 ${nowhere}|cannot open the Wayland display quillow-nowhere, nor the X display :9999"
-    "a driver SDL does not have|SDL_VIDEODRIVER=nonsense GOOD|SDL_VIDEODRIVER=nonsense: no video driver nonsense \\(SDL here has x11[^)]*\\)"
-    "the dummy driver|SDL_VIDEODRIVER=dummy GOOD|SDL_VIDEODRIVER=dummy: the dummy video driver shows no window \\(SDL here has x11[^)]*\\)"
-    "the offscreen driver|SDL_VIDEODRIVER=offscreen GOOD|SDL_VIDEODRIVER=offscreen: the offscreen video driver shows no window \\(SDL here has x11[^)]*\\)"
-    "a list ending with the dummy driver|SDL_VIDEODRIVER=x11,dummy GOOD|SDL_VIDEODRIVER=x11,dummy: the dummy video driver shows no window \\(SDL here has x11[^)]*\\)"
+    "neither Wayland nor X answers|DISPLAY=:9999 ${nowhere}|cannot open the Wayland display quillow-nowhere, nor the X display :9999"
+    "neither driver of a list answers|SDL_VIDEODRIVER=x11,wayland DISPLAY=:9999 ${nowhere}|cannot open the X display :9999, nor the Wayland display quillow-nowhere"
+    "a driver the game does not have|SDL_VIDEODRIVER=nonsense GOOD|SDL_VIDEODRIVER=nonsense: no video driver nonsense \\(the drivers here are x11, wayland\\)"
+    "the dummy driver|SDL_VIDEODRIVER=dummy GOOD|SDL_VIDEODRIVER=dummy: the dummy video driver shows no window \\(the drivers here are x11, wayland\\)"
+    "the offscreen driver|SDL_VIDEODRIVER=offscreen GOOD|SDL_VIDEODRIVER=offscreen: the offscreen video driver shows no window \\(the drivers here are x11, wayland\\)"
+    "a list ending with the dummy driver|SDL_VIDEODRIVER=x11,dummy GOOD|SDL_VIDEODRIVER=x11,dummy: the dummy video driver shows no window \\(the drivers here are x11, wayland\\)"
 )
 
 set(failures "")

@@ -151,10 +151,11 @@ endif()
 
 # The Debian package. Its fields are what lintian and dpkg expect: a native
 # version (no Debian revision, since we are upstream), the games section, the
-# dependencies found by dpkg-shlibdeps from the program's libraries, and as
-# recommendations what SDL loads only on Wayland: Mesa's GL drivers, which its
-# renderer draws with there, and the libdecor plugin, which draws the window's
-# title bar where the compositor draws none.
+# dependencies found by dpkg-shlibdeps from the program's libraries, with SDL
+# and Xlib, which the X11 backend loads itself rather than links (so that a
+# game on Wayland does not load them), named here; and as a recommendation the
+# libdecor plugin, which draws the window's title bar on Wayland where the
+# compositor draws none.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quillow)
 set(CPACK_PACKAGE_VENDOR "The Quillow developers")
@@ -166,7 +167,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${QUILLOW_HOMEPAGE}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libdecor-0-plugin-1-cairo, libgl1-mesa-dri")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsdl2-2.0-0 (>= 2.26), libx11-6")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libdecor-0-plugin-1-cairo")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "arcade game: keep the bird in the air between the pipes
 Quillow is a small arcade game for one player, in one window. A yellow bird
 hangs near the left side of a white play area and falls a little faster on

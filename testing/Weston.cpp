@@ -76,6 +76,7 @@ Weston::~Weston()
     // Ended as its users end it, so that it removes its socket and stops its
     // shell's clients; killed if it does not end in time.
     if (m_weston && m_weston->Running()) {
+        kill(m_weston->Pid(), SIGCONT);
         kill(m_weston->Pid(), SIGTERM);
         m_weston->WaitForExit(5s);
     }
@@ -118,4 +119,14 @@ Bitmap Weston::Screenshot()
     }
     std::filesystem::remove_all(folder);
     return picture;
+}
+
+void Weston::Stop() { kill(m_weston->Pid(), SIGSTOP); }
+
+void Weston::Continue() { kill(m_weston->Pid(), SIGCONT); }
+
+void Weston::Kill()
+{
+    kill(m_weston->Pid(), SIGKILL);
+    m_weston->WaitForExit(5s);
 }

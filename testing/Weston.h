@@ -37,6 +37,15 @@ public:
     // weston's window; empty when it could not be read.
     Bitmap Screenshot();
 
+    // A compositor that stops answering (SIGSTOP) and answers again, and one
+    // that goes away at once (SIGKILL), as when it crashes.
+    void Stop();
+    void Continue();
+    void Kill();
+
+    // The caption of weston's window on the X server.
+    static constexpr const char* WindowCaption = "Weston Compositor - screen0";
+
 private:
     Weston() = default;
     TemporaryFolder m_runtime; // XDG_RUNTIME_DIR: the socket and its lock

@@ -2,11 +2,12 @@
 
 // What every platform provides to the toolkit: one window, its events, a
 // monotonic clock, and a place to paint the frame. Each platform implements
-// this in a folder of its own beside this file: x11/ (Linux desktops on X11,
-// through SDL), win32/ (Windows), web/ (the page, built with emscripten) and
-// headless/ (no display, for tests). No platform header appears outside its
-// folder; what the platforms share of the player's choices is in
-// PlayerChoices.h.
+// this in a folder of its own beside this file: wayland/ (Linux desktops on a
+// Wayland compositor, our own client) and x11/ (Linux desktops on X11, through
+// SDL), with linux/ for what those two share and the choice between them;
+// win32/ (Windows), web/ (the page, built with emscripten) and headless/ (no
+// display, for tests). No platform header appears outside its folder; what
+// the platforms share of the player's choices is in PlayerChoices.h.
 
 #include "Graphics.h"
 #include "Input.h"

@@ -1,0 +1,47 @@
+#pragma once
+
+// The arithmetic of a Wayland window's three sizes, kept apart from the
+// protocol so that it can be checked alone: the window in surface units (the
+// compositor's logical pixels), its buffer in output pixels, density / 120
+// times larger, and the frame in game pixels, scale times smaller than the
+// buffer. Densities are in 120ths, as wp_fractional_scale_v1 gives them: 120
+// is an ordinary output, 240 one of scale 2, 180 a scale of 1.5.
+
+#include <cstdint>
+
+namespace Density {
+
+inline constexpr int32_t Denominator = 120;
+
+// Output pixels for a length in surface units, rounded half away from zero,
+// as the fractional scale protocol asks.
+constexpr int32_t BufferPixels(int32_t units, int32_t density)
+{
+    return int32_t((int64_t(units) * density + Denominator / 2) / Denominator);
+}
+
+// The fewest surface units whose buffer holds the given output pixels.
+constexpr int32_t UnitsHolding(int32_t pixels, int32_t density)
+{
+    return int32_t((int64_t(pixels) * Denominator + density - 1) / density);
+}
+
+// The whole scale nearest the density, at least 1: what the game draws its
+// pixels as, in blocks, where the player chose none. At 1.5, 2; at 1.25, 1.
+constexpr int32_t NearestWholeScale(int32_t density)
+{
+    const int32_t scale = (density + Denominator / 2) / Denominator;
+    return scale < 1 ? 1 : scale;
+}
+
+// The game pixel under a point of the surface, in units, kept inside a frame
+// of `side` game pixels: a press in the last few pixels beyond the frame's
+// last whole game pixel counts as on that pixel.
+constexpr int32_t GamePixelAt(double units, int32_t density, int32_t scale, int32_t side)
+{
+    const double pixels = units * density / Denominator / scale;
+    const int32_t pixel = pixels < 0 ? 0 : int32_t(pixels);
+    return pixel < side ? pixel : side - 1;
+}
+
+} // namespace Density
