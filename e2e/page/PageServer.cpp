@@ -10,6 +10,27 @@
 #include <sstream>
 #include <stdexcept>
 
+namespace {
+
+// The types a static host gives the page's files by their names: a browser
+// refuses a stylesheet of any other type.
+std::string ContentType(const std::string& extension)
+{
+    if (extension == ".html")
+        return "text/html; charset=utf-8";
+    if (extension == ".js")
+        return "text/javascript; charset=utf-8";
+    if (extension == ".css")
+        return "text/css; charset=utf-8";
+    if (extension == ".png")
+        return "image/png";
+    if (extension == ".wasm")
+        return "application/wasm";
+    return "application/octet-stream";
+}
+
+} // namespace
+
 PageServer::PageServer(std::filesystem::path folder)
     : m_folder(std::move(folder))
 {
@@ -82,8 +103,7 @@ void PageServer::Answer(int connection)
         body = "not found\n";
     } else {
         body.assign(std::istreambuf_iterator<char>(stream), {});
-        if (file.extension() != ".html")
-            type = "application/octet-stream";
+        type = ContentType(file.extension().string());
     }
     const std::string answer = "HTTP/1.1 " + status + "\r\nContent-Type: " + type + "\r\nContent-Length: "
         + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
