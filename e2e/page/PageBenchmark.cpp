@@ -106,6 +106,11 @@ double TaskSeconds(Tab& tab)
 
 struct Run {
     double FirstShownMs { 0 };
+    // Milestones of the first frame, from navigation: the page's own response
+    // ends, the last of its files has arrived, the first drawing call.
+    double ResponseEndMs { 0 };
+    double FilesEndMs { 0 };
+    double FirstDrawMs { 0 };
     double TaskMsPerTick { 0 };
     std::vector<double> Steps;
 };
@@ -137,6 +142,14 @@ Run Measure(Chromium& browser, const std::string& url)
         throw EDevToolsError("the page at " + url + " does not step");
     run.TaskMsPerTick = (endTask - startTask) * 1000 / double(ticks);
     run.FirstShownMs = tab.Evaluate("benchmarkFirstShown").get<double>();
+    const nlohmann::json milestones = tab.Evaluate(R"((() => {
+        const page = performance.getEntriesByType("navigation")[0];
+        const files = performance.getEntriesByType("resource").map((entry) => entry.responseEnd);
+        return [page.responseEnd, Math.max(page.responseEnd, ...files), benchmarkDraws[0]];
+    })())");
+    run.ResponseEndMs = milestones[0].get<double>();
+    run.FilesEndMs = milestones[1].get<double>();
+    run.FirstDrawMs = milestones[2].get<double>();
     tab.Call("Page.close");
     return run;
 }
@@ -219,6 +232,9 @@ int main(int argc, char** argv)
             const Run base = Measure(browser, floorUrl);
             std::printf("run %d: game first frame %.1f ms, %.3f ms a tick; floor first frame %.1f ms, %.3f ms a tick\n",
                 run, game.FirstShownMs, game.TaskMsPerTick, base.FirstShownMs, base.TaskMsPerTick);
+            std::printf("       game: page loaded %.1f ms, its files %.1f ms, first drawing %.1f ms; floor: %.1f, %.1f, %.1f ms\n",
+                game.ResponseEndMs, game.FilesEndMs, game.FirstDrawMs, base.ResponseEndMs, base.FilesEndMs,
+                base.FirstDrawMs);
             gameFirst.push_back(game.FirstShownMs);
             floorFirst.push_back(base.FirstShownMs);
             gameTask.push_back(game.TaskMsPerTick);

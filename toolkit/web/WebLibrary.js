@@ -128,6 +128,10 @@ mergeInto(LibraryManager.library, {
                 (window.innerHeight - margin) / frame.offsetHeight);
             const scale = Math.max(0.05, Math.min(1, room));
             frame.style.transform = scale < 1 ? "scale(" + scale + ")" : "";
+            // The frame's box keeps its size in the layout: the margins take
+            // off what the shrink took, so that nothing is left to scroll to.
+            frame.style.marginRight = scale < 1 ? -(1 - scale) * frame.offsetWidth + "px" : "";
+            frame.style.marginBottom = scale < 1 ? -(1 - scale) * frame.offsetHeight + "px" : "";
             // Shrunk, nearest-neighbour sampling would drop whole rows of
             // pixels: the browser's smoothing shows them all.
             page.canvas.style.imageRendering = scale < 1 ? "auto" : "";
@@ -219,6 +223,11 @@ mergeInto(LibraryManager.library, {
             }
         });
 
+        // The game runs: the line that the page shows until then goes, before
+        // anything is laid out, so the first layout has no text to shape.
+        const line = document.getElementById("error");
+        if (line)
+            line.remove();
         canvas.width = width;
         canvas.height = height;
         if (frame) {
@@ -226,12 +235,12 @@ mergeInto(LibraryManager.library, {
             frame.style.height = height + "px";
             frame.hidden = false;
         }
-        page.fit();
-        // The game runs: the line that the page shows until then goes.
-        const line = document.getElementById("error");
-        if (line)
-            line.remove();
-        focus();
+        // Nothing here asks for the layout, which would make the browser lay
+        // the page out now and again for the first frame: the resize
+        // observer's first call, made once the page is laid out and before it
+        // is painted, fits the frame to the viewport, and the focus waits for
+        // the first frame.
+        requestAnimationFrame(focus);
         return 1;
     },
 

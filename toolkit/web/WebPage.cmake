@@ -26,11 +26,9 @@ function(quillow_web_page target)
 
     # A throw on the page shows its line and ends the program (see the file).
     target_sources(${target} PRIVATE ${here}/WebUncaught.cpp)
-    # Bulk memory: filling and copying pixels are single instructions.
-    target_compile_options(${target} PRIVATE -mbulk-memory)
+    
     # One -s setting per list element: emcc would drop a second one.
     target_link_options(${target} PRIVATE
-        -mbulk-memory
         --js-library ${here}/WebLibrary.js
         --pre-js ${here}/WebPreJs.js
         --extern-post-js ${here}/WebStart.js
