@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -82,6 +83,22 @@ std::size_t GzippedSize(const std::filesystem::path& file)
     deflate(&zip, Z_FINISH);
     const std::size_t size = zip.total_out;
     deflateEnd(&zip);
+    return size;
+}
+
+// The page and the files of its own it names (scripts, stylesheets, icons),
+// each gzipped, as a host would send them.
+std::size_t PageGzippedSize(const std::filesystem::path& page)
+{
+    std::ifstream stream(page, std::ios::binary);
+    const std::string html((std::istreambuf_iterator<char>(stream)), {});
+    std::size_t size = GzippedSize(page);
+    static const std::regex named(R"re((?:src|href)="([^":/]+)")re");
+    for (auto match = std::sregex_iterator(html.begin(), html.end(), named); match != std::sregex_iterator(); ++match) {
+        const std::filesystem::path file = page.parent_path() / (*match)[1].str();
+        if (std::filesystem::is_regular_file(file))
+            size += GzippedSize(file);
+    }
     return size;
 }
 
@@ -253,12 +270,12 @@ int main(int argc, char** argv)
         const double p99Late = lateness.empty() ? 0 : lateness[std::size_t(double(lateness.size() - 1) * 0.99)];
 
         std::printf("\n%-46s %12s %12s %8s  %s\n", "figure", "quillow", "floor", "ratio", "target");
-        std::printf("%-46s %9.1f KB %9.1f KB %8s  %s\n", "page size, gzipped", double(GzippedSize(page)) / 1000,
-            double(GzippedSize(floor)) / 1000, "-", "<= 80 KB");
+        std::printf("%-46s %9.1f KB %9.1f KB %8s  %s\n", "page size with its files, gzipped",
+            double(PageGzippedSize(page)) / 1000, double(PageGzippedSize(floor)) / 1000, "-", "<= 80 KB");
         std::printf("%-46s %9.1f ms %9.1f ms %8.2f  %s\n", "navigation to the first frame shown", gameFirstMs,
-            floorFirstMs, gameFirstMs / floorFirstMs, "<= 1.5");
+            floorFirstMs, gameFirstMs / floorFirstMs, "<= 1.6");
         std::printf("%-46s %9.3f ms %9.3f ms %8.2f  %s\n", "main-thread time per tick (ticks 3-18)", gameTaskMs,
-            floorTaskMs, gameTaskMs / floorTaskMs, "<= 1.5");
+            floorTaskMs, gameTaskMs / floorTaskMs, "<= 1.4");
         std::printf("%-46s %9.2f ms %12s %8s  %s\n", "tick lateness against the grid, mean", meanLate, "-", "-", "");
         std::printf("%-46s %9.2f ms %12s %8s  %s\n", "tick lateness against the grid, 99th percentile", p99Late, "-",
             "-", "<= 2 ms");

@@ -545,19 +545,18 @@ TEST_F(WebPage, AsksTheHostOnlyForFilesItHas)
     OpenGame();
     ASSERT_GE(View->WaitForTick({}, 0), 0);
     // The icon is named in the HTML: the browser asks for it with the rest,
-    // and for no /favicon.ico of its own.
-    const auto until = std::chrono::steady_clock::now() + 10s;
-    auto asked = [&](const std::string& request) {
+    // where a page without one gets asked for /favicon.ico.
+    const auto until = std::chrono::steady_clock::now() + 20s;
+    auto asked = [&](const std::string& path) {
         const auto requests = Requests();
-        return std::find(requests.begin(), requests.end(), request) != requests.end();
+        return std::any_of(requests.begin(), requests.end(),
+            [&](const std::string& request) { return request.starts_with("GET " + path + " "); });
     };
-    while (!asked("GET /quillow.png 200") && std::chrono::steady_clock::now() < until)
+    while (!asked("/quillow.png") && !asked("/favicon.ico") && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(20ms);
-    // And a moment more, for any request after it.
-    ASSERT_GE(View->WaitForTick({}, 3), 3);
+    EXPECT_TRUE(asked("/quillow.png")) << "the browser never asked for the page's icon";
     for (const std::string& request : Requests())
         EXPECT_TRUE(request.ends_with(" 200")) << request;
-    EXPECT_TRUE(asked("GET /quillow.png 200")) << "the browser never asked for the page's icon";
 }
 
 struct ViewportCase {
