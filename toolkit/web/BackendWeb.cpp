@@ -11,11 +11,12 @@
 // cannot be closed from inside, and the program simply ends with the tab.
 //
 // A page cannot block, so the browser holds the event loop. The first wait
-// arms the timer and unwinds the program back to the browser, keeping it
-// alive (emscripten_exit_with_live_runtime: main() never returns). From then
-// on every page event and the timer call quillow_page_event, which runs the
-// toolkit's turn (Backend::LoopTurn) with that event and arms the timer for
-// the deadline the turn returns. The toolkit keeps one event loop on every
+// arms the timer and hands the loop over (RunsTheTurns): the toolkit's loop
+// ends, main() returns, and the program stays alive, as emscripten keeps it
+// by default, with its listeners and timer. From then on every page event and
+// the timer call quillow_page_event, which runs the toolkit's turn
+// (Backend::LoopTurn) with that event and arms the timer for the deadline the
+// turn returns. The toolkit keeps one event loop on every
 // platform; only the wait between turns is the browser's.
 //
 // The page's side lives in WebLibrary.js (listening, the timer, copying
@@ -130,8 +131,11 @@ public:
         // The loop's first wait is its last: from here the browser calls the
         // turns (see the top of the file).
         Arm(deadlineNs);
-        emscripten_exit_with_live_runtime();
+        m_runsTheTurns = true;
+        return false;
     }
+
+    bool RunsTheTurns() const override { return m_runsTheTurns; }
 
     FrameView Frame() override { return { m_frame.get(), m_width, m_height, m_width }; }
 
@@ -215,6 +219,7 @@ private:
     }
 
     LoopTurn m_turn;
+    bool m_runsTheTurns { false };
     int32_t m_width { 0 };
     int32_t m_height { 0 };
     std::unique_ptr<uint32_t[]> m_frame;
