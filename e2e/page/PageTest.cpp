@@ -167,6 +167,13 @@ TEST_F(WebPage, ThePageOpensWithItsTitleIconSizeFocusAndFirstFrame)
     EXPECT_LE(tick, 3);
 
     EXPECT_EQ(Evaluate("document.title"), "Quillow");
+    // The canvas takes the focus once the first frame is shown.
+    Evaluate(R"(new Promise((resolve) => {
+        const canvas = document.getElementById("canvas");
+        const until = performance.now() + 10000;
+        const look = () => document.activeElement === canvas || performance.now() > until ? resolve(0) : setTimeout(look, 10);
+        look();
+    }))");
     const nlohmann::json canvas = Evaluate(R"((() => {
         const canvas = document.getElementById("canvas");
         const rect = canvas.getBoundingClientRect();

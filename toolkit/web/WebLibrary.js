@@ -238,9 +238,9 @@ mergeInto(LibraryManager.library, {
         // Nothing here asks for the layout, which would make the browser lay
         // the page out now and again for the first frame: the resize
         // observer's first call, made once the page is laid out and before it
-        // is painted, fits the frame to the viewport, and the focus waits for
-        // the first frame.
-        requestAnimationFrame(focus);
+        // is painted, fits the frame to the viewport, and the focus waits
+        // until the first frame is shown.
+        requestAnimationFrame(function() { setTimeout(focus, 0); });
         return 1;
     },
 
