@@ -5,7 +5,12 @@
 // metrics, and the game clock's precision, visible and hidden. It prints
 // figures and fails only when it cannot measure.
 //
-//     page_benchmark [--runs N] [page.html [floor.html]]
+//     page_benchmark [--runs N] [--profile] [page.html [floor.html]]
+//
+// --profile adds, for one more load of each page, where the main thread's
+// time goes over ticks 3 to 18: its sampled self time by function. The
+// program's functions are named where the page was linked with emscripten's
+// --profiling-funcs.
 
 #include "Chromium.h"
 #include "PageServer.h"
@@ -18,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <regex>
 #include <string>
 #include <thread>
@@ -171,6 +177,43 @@ Run Measure(Chromium& browser, const std::string& url)
     return run;
 }
 
+// The main thread's self time by function over ticks 3 to 18 of one load,
+// sampled every 50 us, the largest first.
+void PrintProfile(Chromium& browser, const std::string& url)
+{
+    Tab tab(browser);
+    tab.AddScriptBeforeLoad(DrawTimes);
+    tab.Navigate(url);
+    const auto until = std::chrono::steady_clock::now() + 20s;
+    while (tab.Evaluate("benchmarkDraws.length ? performance.now() - benchmarkDraws[0] : 0").get<double>() < 330
+        && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(20ms);
+    tab.Call("Profiler.enable");
+    tab.Call("Profiler.setSamplingInterval", { { "interval", 50 } });
+    tab.Call("Profiler.start");
+    std::this_thread::sleep_for(1500ms);
+    const nlohmann::json profile = tab.Call("Profiler.stop")["profile"];
+    std::map<int64_t, std::string> names;
+    for (const auto& node : profile["nodes"])
+        names[node["id"].get<int64_t>()] = node["callFrame"]["functionName"].get<std::string>();
+    // Each sample's time is the delta that follows it.
+    const auto samples = profile["samples"].get<std::vector<int64_t>>();
+    const auto deltas = profile["timeDeltas"].get<std::vector<double>>();
+    std::map<std::string, double> selfMs;
+    for (std::size_t i = 0; i + 1 < samples.size() && i + 1 < deltas.size(); ++i)
+        selfMs[names[samples[i]]] += deltas[i + 1] / 1000;
+    std::vector<std::pair<double, std::string>> largest;
+    for (const auto& [name, ms] : selfMs) {
+        if (name != "(idle)")
+            largest.emplace_back(ms, name.empty() ? "(anonymous)" : name.substr(0, 70));
+    }
+    std::sort(largest.rbegin(), largest.rend());
+    std::printf("\nwhere the main thread's time goes over 1.5 s of ticks, %s:\n", url.c_str());
+    for (std::size_t i = 0; i < std::min<std::size_t>(12, largest.size()); ++i)
+        std::printf("  %7.2f ms  %s\n", largest[i].first, largest[i].second.c_str());
+    tab.Call("Page.close");
+}
+
 // How late each tick came against the grid of 100 ms periods, with the grid
 // placed at the earliest tick: the spread of the clock, in milliseconds.
 std::vector<double> Lateness(const std::vector<double>& steps)
@@ -217,11 +260,14 @@ std::pair<double, std::size_t> Hidden(Chromium& browser, const std::string& url)
 int main(int argc, char** argv)
 {
     int runs = 5;
+    bool profile = false;
     std::vector<std::filesystem::path> pages;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument == "--runs" && i + 1 < argc)
             runs = std::max(1, std::atoi(argv[++i]));
+        else if (argument == "--profile")
+            profile = true;
         else
             pages.emplace_back(argument);
     }
@@ -286,6 +332,10 @@ int main(int argc, char** argv)
         std::printf("%-46s %12zu %12s %8s  %s\n", "ticks in 2.5 s, tab hidden", hiddenTicks, "-", "-", "20 (then frozen)");
         std::printf("(lateness over %zu ticks of %d games, the grid placed at each game's earliest tick)\n",
             lateness.size(), runs);
+        if (profile) {
+            PrintProfile(browser, gameUrl);
+            PrintProfile(browser, floorUrl);
+        }
     } catch (const std::exception& error) {
         std::fprintf(stderr, "page_benchmark: %s\n", error.what());
         return 1;
