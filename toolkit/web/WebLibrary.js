@@ -51,8 +51,10 @@ mergeInto(LibraryManager.library, {
                 return;
             }
             page.deadline = performance.timeOrigin + performance.now() + delayMs;
-            const sequence = page.sequence;
-            page.timeout = setTimeout(function() { page.ring(sequence); }, delayMs);
+            // The page's timer is cleared whenever it is armed again, so the
+            // one that rings is always the current one; and it is one
+            // function for every tick, so a tick leaves nothing to collect.
+            page.timeout = setTimeout(page.pageTimerRang, delayMs);
             if (document.hidden)
                 page.armWorker();
         },
@@ -64,6 +66,9 @@ mergeInto(LibraryManager.library, {
                 page.startWorker();
             if (page.worker)
                 page.worker.postMessage([page.sequence, page.deadline]);
+        },
+        pageTimerRang: function() {
+            QuillowPage.ring(QuillowPage.sequence);
         },
         ring: function(sequence) {
             const page = QuillowPage;
