@@ -17,9 +17,8 @@ list(APPEND CMAKE_FIND_ROOT_PATH /usr)
 
 # C++ exceptions carry failed expectations through GoogleTest, so every unit is
 # compiled and linked with them. The game's page is linked without catching
-# (cmake/WebPage.cmake), which makes it a sixth smaller. (The WebAssembly form
-# of exceptions would be smaller still, but the suspending event loop cannot
-# be built with it.)
+# (toolkit/web/WebPage.cmake), which makes it a sixth smaller.
+#
 # Bulk memory makes filling and copying memory single instructions, in every
 # current browser.
 set(CMAKE_CXX_FLAGS_INIT "-fexceptions -mbulk-memory")
