@@ -63,7 +63,9 @@ if(WIN32 OR EMSCRIPTEN)
         set(lineEnds CRLF) # what Windows' own text files have
         set(CPACK_PACKAGE_FILE_NAME quillow-${PROJECT_VERSION}-win32)
     else()
-        install(FILES $<TARGET_FILE:quillow> DESTINATION .)
+        # The page: its script, and the HTML, stylesheet and icon beside it.
+        get_target_property(pageFiles quillow QUILLOW_PAGE_FILES)
+        install(FILES $<TARGET_FILE:quillow> ${pageFiles} DESTINATION .)
         set(platform web)
         set(lineEnds UNIX)
         set(CPACK_PACKAGE_FILE_NAME quillow-${PROJECT_VERSION}-web)

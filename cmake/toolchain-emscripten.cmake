@@ -17,12 +17,13 @@ list(APPEND CMAKE_FIND_ROOT_PATH /usr)
 
 # C++ exceptions carry failed expectations through GoogleTest, so every unit is
 # compiled and linked with them. The game's page is linked without catching
-# (cmake/WebPage.cmake), which makes it a sixth smaller. (The WebAssembly form
-# of exceptions would be smaller still, but the suspending event loop cannot
-# be built with it.)
-set(CMAKE_CXX_FLAGS_INIT "-fexceptions")
+# (toolkit/web/WebPage.cmake), which makes it a sixth smaller.
+#
+# Bulk memory makes filling and copying memory single instructions, in every
+# current browser.
+set(CMAKE_CXX_FLAGS_INIT "-fexceptions -mbulk-memory")
 # Memory grows as frames do: a window the player enlarges, a test's full HD frames.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-fexceptions -sALLOW_MEMORY_GROWTH=1")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-fexceptions -mbulk-memory -sALLOW_MEMORY_GROWTH=1")
 
 # The web preset builds with -O2 and link-time optimisation (which drops a
 # tenth of the program). The browser runs every function's first call as

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr uint32_t White = 0xFFFFFF;
+constexpr uint32_t White = PixelFromRgb(0xFF, 0xFF, 0xFF);
 
 // Form1 created from its layout on a headless backend, as the program does it.
 struct Game : ::testing::Test, HeadlessGame {
@@ -132,7 +132,7 @@ TEST_F(Game, TheFirstFrameShowsTheSpritesFittedIntoTheirBoxes)
     // The lower pipe of pair 1: drawn 54 wide, the other 36 columns of its box
     // left white. Its middle is green and not white.
     const uint32_t shaft = shown.At(184 + 27, 400);
-    EXPECT_GT(shaft >> 8 & 0xFF, (shaft >> 16 & 0xFF) + 40);
+    EXPECT_GT(GreenOf(shaft), RedOf(shaft) + 40);
     for (int32_t y = 272; y < 466; y += 7)
         for (int32_t x = 184 + 54; x < 184 + 90; ++x)
             ASSERT_EQ(shown.At(x, y), White) << x << "," << y;

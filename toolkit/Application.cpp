@@ -61,7 +61,7 @@ bool TApplication::HandleMessage()
     // An event that arrives late may find a deadline passed as well: the turn
     // runs the due timers after it.
     RunTurn(arrived ? std::span<const PlatformEvent>(&event, 1) : std::span<const PlatformEvent>());
-    return !m_terminated;
+    return !m_terminated && !m_backend->RunsTheTurns();
 }
 
 std::optional<int64_t> TApplication::RunTurn(std::span<const PlatformEvent> events)

@@ -33,7 +33,8 @@ public:
         Adopt(std::move(form));
     }
 
-    // Runs the event loop until the main window is closed.
+    // Runs the event loop until the main window is closed, or until the
+    // platform runs the turns itself (see Backend::RunsTheTurns).
     void Run();
 
     // Waits for the next event or timer deadline and handles it, then repaints

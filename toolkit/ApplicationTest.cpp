@@ -206,9 +206,9 @@ TEST_F(EventLoop, ARepaintShowsTheAreasAMovedBoxLeftAndEntered)
     ASSERT_TRUE(App.HandleMessage());
     EXPECT_EQ(Backend->LastPresented(), (std::vector<Rect> { { 150, 80, 40, 20 }, { 30, 10, 40, 30 } }));
     // The old place of the box shows the background, or the box under it.
-    EXPECT_EQ(Backend->Shown().At(69, 39), 0xFFFFFFu);
-    EXPECT_EQ(Backend->Shown().At(45, 20), 0u);
-    EXPECT_EQ(Backend->Shown().At(160, 90), 0u);
+    EXPECT_EQ(Backend->Shown().At(69, 39), PixelFromRgb(0xFF, 0xFF, 0xFF));
+    EXPECT_EQ(Backend->Shown().At(45, 20), PixelFromRgb(0, 0, 0));
+    EXPECT_EQ(Backend->Shown().At(160, 90), PixelFromRgb(0, 0, 0));
 }
 
 TEST_F(EventLoop, ARepaintPaintsOnlyTheAreasThatChanged)
@@ -223,8 +223,8 @@ TEST_F(EventLoop, ARepaintPaintsOnlyTheAreasThatChanged)
 
     EXPECT_EQ(Backend->LastPresented(), (std::vector<Rect> { { 34, 10, 40, 30 }, { 30, 10, 4, 30 } }));
     EXPECT_EQ(frame.At(150, 20), 0x123456u) << "painted where nothing changed";
-    EXPECT_EQ(frame.At(35, 15), 0u) << "the area the box left and entered was not painted";
-    EXPECT_EQ(Backend->Shown().At(150, 20), 0xFFFFFFu);
+    EXPECT_EQ(frame.At(35, 15), PixelFromRgb(0, 0, 0)) << "the area the box left and entered was not painted";
+    EXPECT_EQ(Backend->Shown().At(150, 20), PixelFromRgb(0xFF, 0xFF, 0xFF));
 }
 
 TEST_F(EventLoop, AResizeChangesTheClientAreaAndRepaintsAll)
@@ -237,8 +237,8 @@ TEST_F(EventLoop, AResizeChangesTheClientAreaAndRepaintsAll)
     EXPECT_EQ(Form->ClientWidth, 300);
     EXPECT_EQ(Form->ClientHeight, 120);
     EXPECT_EQ(Backend->LastPresented(), (std::vector<Rect> { { 0, 0, 300, 120 } }));
-    EXPECT_EQ(Backend->Shown().At(299, 119), 0xFFFFFFu);
-    EXPECT_EQ(Backend->Shown().At(15, 15), 0u);
+    EXPECT_EQ(Backend->Shown().At(299, 119), PixelFromRgb(0xFF, 0xFF, 0xFF));
+    EXPECT_EQ(Backend->Shown().At(15, 15), PixelFromRgb(0, 0, 0));
 }
 
 // The platform's own loop (Windows while the window is dragged) calls the
@@ -264,7 +264,7 @@ TEST_F(EventLoop, ATurnFromThePlatformsOwnLoopKeepsTheClockAndTakesAResize)
     next.push_back(Backend->RunLoopTurn()); // 5342: the resize, no tick
     EXPECT_EQ(Form->ClientWidth, 300);
     EXPECT_EQ(Backend->LastPresented(), (std::vector<Rect> { { 0, 0, 300, 120 } }));
-    EXPECT_EQ(Backend->Shown().At(299, 119), 0xFFFFFFu);
+    EXPECT_EQ(Backend->Shown().At(299, 119), PixelFromRgb(0xFF, 0xFF, 0xFF));
     Backend->AdvanceMs(258);
     next.push_back(Backend->RunLoopTurn()); // 5600: two deadlines missed, one tick
     EXPECT_EQ(Log.TimerAtNs, (std::vector<int64_t> { 5100 * Ms, 5200 * Ms, 5302 * Ms, 5600 * Ms }));

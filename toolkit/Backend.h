@@ -95,6 +95,12 @@ public:
     // Gives the backend the toolkit's turn, once, before the window opens.
     // A backend whose platform never takes the loop away ignores it.
     virtual void SetLoopTurn(LoopTurn turn) { (void)turn; }
+
+    // True once the platform runs every turn itself (the browser, whose
+    // page cannot block: its first wait arms the timer and hands the loop
+    // over). The toolkit's own loop then ends, and the program's main()
+    // returns while the platform keeps calling the turn.
+    virtual bool RunsTheTurns() const { return false; }
 };
 
 // The backend of the platform this program was built for.

@@ -17,7 +17,7 @@ std::shared_ptr<const TGraphic> MakePicture(int32_t width, int32_t height, uint3
     for (int32_t y = 0; y < height; ++y) {
         for (int32_t x = 0; x < width; ++x) {
             const uint32_t pixel = pattern ? PixelFromRgb(uint8_t(x), uint8_t(y), 7) : rgb;
-            rgba.insert(rgba.end(), { uint8_t(pixel >> 16), uint8_t(pixel >> 8), uint8_t(pixel), 255 });
+            rgba.insert(rgba.end(), { RedOf(pixel), GreenOf(pixel), BlueOf(pixel), 255 });
         }
     }
     auto graphic = std::make_shared<TBitmap>();
@@ -98,9 +98,9 @@ TEST(FitRuleStretch, ScalesToTheBoxOnlyWhereAllowed)
 struct SmallForm : ::testing::Test {
     TForm Form;
     Bitmap Frame { 100, 80, std::vector<uint32_t>(100 * 80, 0xDEAD) };
-    static constexpr uint32_t White = 0xFFFFFF;
-    static constexpr uint32_t Green = 0x00A000;
-    static constexpr uint32_t Red = 0xFF0000;
+    static constexpr uint32_t White = PixelFromRgb(0xFF, 0xFF, 0xFF);
+    static constexpr uint32_t Green = PixelFromRgb(0x00, 0xA0, 0x00);
+    static constexpr uint32_t Red = PixelFromRgb(0xFF, 0x00, 0x00);
 
     SmallForm()
     {
@@ -126,8 +126,8 @@ TEST_F(SmallForm, BackgroundIsTheFormColour)
 {
     Form.Color = 0x00332211; // blue 0x33, green 0x22, red 0x11
     Paint();
-    EXPECT_EQ(Frame.At(0, 0), 0x112233u);
-    EXPECT_EQ(Frame.At(99, 79), 0x112233u);
+    EXPECT_EQ(Frame.At(0, 0), PixelFromRgb(0x11, 0x22, 0x33));
+    EXPECT_EQ(Frame.At(99, 79), PixelFromRgb(0x11, 0x22, 0x33));
 }
 
 TEST_F(SmallForm, TheUncoveredPartOfAProportionalBoxShowsTheBackground)
@@ -200,11 +200,11 @@ TEST_F(SmallForm, ScalingUsesAnAreaFilterAndIsDoneOncePerSize)
 
     Paint();
     const uint32_t grey = Frame.At(1, 1);
-    EXPECT_EQ(grey >> 16 & 0xFF, grey & 0xFF);
-    EXPECT_GT(grey & 0xFF, 0x60u);
-    EXPECT_LT(grey & 0xFF, 0xD0u);
+    EXPECT_EQ(RedOf(grey), BlueOf(grey));
+    EXPECT_GT(BlueOf(grey), 0x60u);
+    EXPECT_LT(BlueOf(grey), 0xD0u);
     // Half the light of white is code 188, not the code halfway (128).
-    EXPECT_EQ(grey, 0xBCBCBCu);
+    EXPECT_EQ(grey, PixelFromRgb(0xBC, 0xBC, 0xBC));
 
     const Bitmap* first = &box.Picture.DrawnAt(4, 2);
     EXPECT_EQ(&box.Picture.DrawnAt(4, 2), first);

@@ -185,8 +185,8 @@ Bitmap ScaleByArea(const Bitmap& source, int32_t width, int32_t height)
                 const uint32_t* line = &source.Pixels[std::size_t(sourceY) * std::size_t(source.Width)];
                 for (std::size_t x = 0; x < linear.size(); ++x) {
                     const uint32_t pixel = line[x];
-                    linear[x] = Light4 { light.FromCode[pixel >> 16 & 0xFF], light.FromCode[pixel >> 8 & 0xFF],
-                        light.FromCode[pixel & 0xFF], 0.0f };
+                    linear[x] = Light4 { light.FromCode[RedOf(pixel)], light.FromCode[GreenOf(pixel)],
+                        light.FromCode[BlueOf(pixel)], 0.0f };
                 }
                 std::size_t columnWeight = 0;
                 for (std::size_t x = 0; x < across.size(); ++x) {
@@ -262,8 +262,11 @@ void TGraphic::Load(int32_t width, int32_t height, const unsigned char* rgba)
 Bitmap TGraphic::PixelsWithAlpha() const
 {
     Bitmap bitmap { Width(), Height(), std::vector<uint32_t>(m_pixels.Pixels.size()) };
-    for (std::size_t i = 0; i < bitmap.Pixels.size(); ++i)
-        bitmap.Pixels[i] = uint32_t(m_alpha.empty() ? 0xFF : m_alpha[i]) << 24 | m_pixels.Pixels[i];
+    for (std::size_t i = 0; i < bitmap.Pixels.size(); ++i) {
+        const uint32_t pixel = m_pixels.Pixels[i];
+        bitmap.Pixels[i] = uint32_t(m_alpha.empty() ? 0xFF : m_alpha[i]) << 24 | uint32_t(RedOf(pixel)) << 16
+            | uint32_t(GreenOf(pixel)) << 8 | BlueOf(pixel);
+    }
     return bitmap;
 }
 

@@ -16,12 +16,29 @@ using TColor = uint32_t;
 inline constexpr TColor clWhite = 0x00FFFFFF;
 inline constexpr TColor clBlack = 0x00000000;
 
-// Frame pixels are 32-bit words 0x00RRGGBB, the layout of an X11 or Win32
-// 24-bit visual, so a frame can be shown without converting it.
+// Frame pixels are 32-bit words in the layout the platform shows without
+// converting them: 0x00RRGGBB, the layout of an X11 or Win32 24-bit visual,
+// and in the browser the canvas's own bytes red, green, blue, alpha, which a
+// little-endian word holds as 0xFFBBGGRR. Code that takes a pixel apart goes
+// through RedOf, GreenOf and BlueOf.
+#if defined(__EMSCRIPTEN__)
+inline constexpr int RedShift = 0;
+inline constexpr int BlueShift = 16;
+inline constexpr uint32_t OpaqueBits = 0xFF000000u;
+#else
+inline constexpr int RedShift = 16;
+inline constexpr int BlueShift = 0;
+inline constexpr uint32_t OpaqueBits = 0;
+#endif
+
 constexpr uint32_t PixelFromRgb(uint8_t red, uint8_t green, uint8_t blue)
 {
-    return uint32_t(red) << 16 | uint32_t(green) << 8 | uint32_t(blue);
+    return uint32_t(red) << RedShift | uint32_t(green) << 8 | uint32_t(blue) << BlueShift | OpaqueBits;
 }
+
+constexpr uint8_t RedOf(uint32_t pixel) { return uint8_t(pixel >> RedShift); }
+constexpr uint8_t GreenOf(uint32_t pixel) { return uint8_t(pixel >> 8); }
+constexpr uint8_t BlueOf(uint32_t pixel) { return uint8_t(pixel >> BlueShift); }
 
 constexpr uint32_t PixelFromColor(TColor color)
 {

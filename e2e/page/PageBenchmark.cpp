@@ -5,7 +5,12 @@
 // metrics, and the game clock's precision, visible and hidden. It prints
 // figures and fails only when it cannot measure.
 //
-//     page_benchmark [--runs N] [page.html [floor.html]]
+//     page_benchmark [--runs N] [--profile] [page.html [floor.html]]
+//
+// --profile adds, for one more load of each page, where the main thread's
+// time goes over ticks 3 to 18: its sampled self time by function. The
+// program's functions are named where the page was linked with emscripten's
+// --profiling-funcs.
 
 #include "Chromium.h"
 #include "PageServer.h"
@@ -18,6 +23,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -85,6 +92,22 @@ std::size_t GzippedSize(const std::filesystem::path& file)
     return size;
 }
 
+// The page and the files of its own it names (scripts, stylesheets, icons),
+// each gzipped, as a host would send them.
+std::size_t PageGzippedSize(const std::filesystem::path& page)
+{
+    std::ifstream stream(page, std::ios::binary);
+    const std::string html((std::istreambuf_iterator<char>(stream)), {});
+    std::size_t size = GzippedSize(page);
+    static const std::regex named(R"re((?:src|href)="([^":/]+)")re");
+    for (auto match = std::sregex_iterator(html.begin(), html.end(), named); match != std::sregex_iterator(); ++match) {
+        const std::filesystem::path file = page.parent_path() / (*match)[1].str();
+        if (std::filesystem::is_regular_file(file))
+            size += GzippedSize(file);
+    }
+    return size;
+}
+
 // The main thread's busy time so far, in seconds, without the time it spent
 // answering this program's own DevTools commands.
 double TaskSeconds(Tab& tab)
@@ -106,6 +129,11 @@ double TaskSeconds(Tab& tab)
 
 struct Run {
     double FirstShownMs { 0 };
+    // Milestones of the first frame, from navigation: the page's own response
+    // ends, the last of its files has arrived, the first drawing call.
+    double ResponseEndMs { 0 };
+    double FilesEndMs { 0 };
+    double FirstDrawMs { 0 };
     double TaskMsPerTick { 0 };
     std::vector<double> Steps;
 };
@@ -137,8 +165,53 @@ Run Measure(Chromium& browser, const std::string& url)
         throw EDevToolsError("the page at " + url + " does not step");
     run.TaskMsPerTick = (endTask - startTask) * 1000 / double(ticks);
     run.FirstShownMs = tab.Evaluate("benchmarkFirstShown").get<double>();
+    const nlohmann::json milestones = tab.Evaluate(R"((() => {
+        const page = performance.getEntriesByType("navigation")[0];
+        const files = performance.getEntriesByType("resource").map((entry) => entry.responseEnd);
+        return [page.responseEnd, Math.max(page.responseEnd, ...files), benchmarkDraws[0]];
+    })())");
+    run.ResponseEndMs = milestones[0].get<double>();
+    run.FilesEndMs = milestones[1].get<double>();
+    run.FirstDrawMs = milestones[2].get<double>();
     tab.Call("Page.close");
     return run;
+}
+
+// The main thread's self time by function over ticks 3 to 18 of one load,
+// sampled every 50 us, the largest first.
+void PrintProfile(Chromium& browser, const std::string& url)
+{
+    Tab tab(browser);
+    tab.AddScriptBeforeLoad(DrawTimes);
+    tab.Navigate(url);
+    const auto until = std::chrono::steady_clock::now() + 20s;
+    while (tab.Evaluate("benchmarkDraws.length ? performance.now() - benchmarkDraws[0] : 0").get<double>() < 330
+        && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(20ms);
+    tab.Call("Profiler.enable");
+    tab.Call("Profiler.setSamplingInterval", { { "interval", 50 } });
+    tab.Call("Profiler.start");
+    std::this_thread::sleep_for(1500ms);
+    const nlohmann::json profile = tab.Call("Profiler.stop")["profile"];
+    std::map<int64_t, std::string> names;
+    for (const auto& node : profile["nodes"])
+        names[node["id"].get<int64_t>()] = node["callFrame"]["functionName"].get<std::string>();
+    // Each sample's time is the delta that follows it.
+    const auto samples = profile["samples"].get<std::vector<int64_t>>();
+    const auto deltas = profile["timeDeltas"].get<std::vector<double>>();
+    std::map<std::string, double> selfMs;
+    for (std::size_t i = 0; i + 1 < samples.size() && i + 1 < deltas.size(); ++i)
+        selfMs[names[samples[i]]] += deltas[i + 1] / 1000;
+    std::vector<std::pair<double, std::string>> largest;
+    for (const auto& [name, ms] : selfMs) {
+        if (name != "(idle)")
+            largest.emplace_back(ms, name.empty() ? "(anonymous)" : name.substr(0, 70));
+    }
+    std::sort(largest.rbegin(), largest.rend());
+    std::printf("\nwhere the main thread's time goes over 1.5 s of ticks, %s:\n", url.c_str());
+    for (std::size_t i = 0; i < std::min<std::size_t>(12, largest.size()); ++i)
+        std::printf("  %7.2f ms  %s\n", largest[i].first, largest[i].second.c_str());
+    tab.Call("Page.close");
 }
 
 // How late each tick came against the grid of 100 ms periods, with the grid
@@ -187,11 +260,14 @@ std::pair<double, std::size_t> Hidden(Chromium& browser, const std::string& url)
 int main(int argc, char** argv)
 {
     int runs = 5;
+    bool profile = false;
     std::vector<std::filesystem::path> pages;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument == "--runs" && i + 1 < argc)
             runs = std::max(1, std::atoi(argv[++i]));
+        else if (argument == "--profile")
+            profile = true;
         else
             pages.emplace_back(argument);
     }
@@ -219,6 +295,9 @@ int main(int argc, char** argv)
             const Run base = Measure(browser, floorUrl);
             std::printf("run %d: game first frame %.1f ms, %.3f ms a tick; floor first frame %.1f ms, %.3f ms a tick\n",
                 run, game.FirstShownMs, game.TaskMsPerTick, base.FirstShownMs, base.TaskMsPerTick);
+            std::printf("       game: page loaded %.1f ms, its files %.1f ms, first drawing %.1f ms; floor: %.1f, %.1f, %.1f ms\n",
+                game.ResponseEndMs, game.FilesEndMs, game.FirstDrawMs, base.ResponseEndMs, base.FilesEndMs,
+                base.FirstDrawMs);
             gameFirst.push_back(game.FirstShownMs);
             floorFirst.push_back(base.FirstShownMs);
             gameTask.push_back(game.TaskMsPerTick);
@@ -237,12 +316,12 @@ int main(int argc, char** argv)
         const double p99Late = lateness.empty() ? 0 : lateness[std::size_t(double(lateness.size() - 1) * 0.99)];
 
         std::printf("\n%-46s %12s %12s %8s  %s\n", "figure", "quillow", "floor", "ratio", "target");
-        std::printf("%-46s %9.1f KB %9.1f KB %8s  %s\n", "page size, gzipped", double(GzippedSize(page)) / 1000,
-            double(GzippedSize(floor)) / 1000, "-", "<= 80 KB");
+        std::printf("%-46s %9.1f KB %9.1f KB %8s  %s\n", "page size with its files, gzipped",
+            double(PageGzippedSize(page)) / 1000, double(PageGzippedSize(floor)) / 1000, "-", "<= 80 KB");
         std::printf("%-46s %9.1f ms %9.1f ms %8.2f  %s\n", "navigation to the first frame shown", gameFirstMs,
-            floorFirstMs, gameFirstMs / floorFirstMs, "<= 1.5");
+            floorFirstMs, gameFirstMs / floorFirstMs, "<= 1.6");
         std::printf("%-46s %9.3f ms %9.3f ms %8.2f  %s\n", "main-thread time per tick (ticks 3-18)", gameTaskMs,
-            floorTaskMs, gameTaskMs / floorTaskMs, "<= 1.5");
+            floorTaskMs, gameTaskMs / floorTaskMs, "<= 1.4");
         std::printf("%-46s %9.2f ms %12s %8s  %s\n", "tick lateness against the grid, mean", meanLate, "-", "-", "");
         std::printf("%-46s %9.2f ms %12s %8s  %s\n", "tick lateness against the grid, 99th percentile", p99Late, "-",
             "-", "<= 2 ms");
@@ -253,6 +332,10 @@ int main(int argc, char** argv)
         std::printf("%-46s %12zu %12s %8s  %s\n", "ticks in 2.5 s, tab hidden", hiddenTicks, "-", "-", "20 (then frozen)");
         std::printf("(lateness over %zu ticks of %d games, the grid placed at each game's earliest tick)\n",
             lateness.size(), runs);
+        if (profile) {
+            PrintProfile(browser, gameUrl);
+            PrintProfile(browser, floorUrl);
+        }
     } catch (const std::exception& error) {
         std::fprintf(stderr, "page_benchmark: %s\n", error.what());
         return 1;

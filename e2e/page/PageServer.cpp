@@ -10,8 +10,30 @@
 #include <sstream>
 #include <stdexcept>
 
-PageServer::PageServer(std::filesystem::path folder)
+namespace {
+
+// The types a static host gives the page's files by their names: a browser
+// refuses a stylesheet of any other type.
+std::string ContentType(const std::string& extension)
+{
+    if (extension == ".html")
+        return "text/html; charset=utf-8";
+    if (extension == ".js")
+        return "text/javascript; charset=utf-8";
+    if (extension == ".css")
+        return "text/css; charset=utf-8";
+    if (extension == ".png")
+        return "image/png";
+    if (extension == ".wasm")
+        return "application/wasm";
+    return "application/octet-stream";
+}
+
+} // namespace
+
+PageServer::PageServer(std::filesystem::path folder, Headers headers)
     : m_folder(std::move(folder))
+    , m_headers(std::move(headers))
 {
     m_listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address {};
@@ -31,6 +53,9 @@ PageServer::~PageServer()
     m_stopping = true;
     m_thread.join();
     close(m_listener);
+    // No answer starts after the listener's thread ends.
+    for (std::thread& answer : m_answers)
+        answer.join();
 }
 
 std::string PageServer::Url(const std::string& file) const
@@ -45,10 +70,14 @@ void PageServer::Serve()
         if (poll(&ready, 1, 50) <= 0)
             continue;
         const int connection = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
-        if (connection >= 0) {
+        if (connection < 0)
+            continue;
+        // A browser asks for a page's files at once, as a host answers them.
+        std::lock_guard lock(m_mutex);
+        m_answers.emplace_back([this, connection] {
             Answer(connection);
             close(connection);
-        }
+        });
     }
 }
 
@@ -57,10 +86,14 @@ void PageServer::Answer(int connection)
     // The request line and headers; a GET has no body.
     std::string request;
     char buffer[4096];
+    // A browser may open a connection ahead of a request it never makes.
     while (request.find("\r\n\r\n") == std::string::npos && request.size() < 65536) {
         pollfd ready { connection, POLLIN, 0 };
-        if (poll(&ready, 1, 2000) <= 0)
+        const int polled = poll(&ready, 1, 50);
+        if (polled < 0 || m_stopping)
             return;
+        if (polled == 0)
+            continue;
         const ssize_t length = recv(connection, buffer, sizeof buffer, 0);
         if (length <= 0)
             return;
@@ -82,17 +115,29 @@ void PageServer::Answer(int connection)
         body = "not found\n";
     } else {
         body.assign(std::istreambuf_iterator<char>(stream), {});
-        if (file.extension() != ".html")
-            type = "application/octet-stream";
+        type = ContentType(file.extension().string());
     }
-    const std::string answer = "HTTP/1.1 " + status + "\r\nContent-Type: " + type + "\r\nContent-Length: "
-        + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+    {
+        std::lock_guard lock(m_mutex);
+        m_requests.push_back(method + " " + target + " " + status.substr(0, 3));
+    }
+    std::string answer = "HTTP/1.1 " + status + "\r\nContent-Type: " + type + "\r\nContent-Length: "
+        + std::to_string(body.size()) + "\r\nConnection: close\r\n";
+    for (const auto& [header, value] : m_headers)
+        answer += header + ": " + value + "\r\n";
+    answer += "\r\n" + body;
     for (std::size_t sent = 0; sent < answer.size();) {
         const ssize_t length = send(connection, answer.data() + sent, answer.size() - sent, MSG_NOSIGNAL);
         if (length <= 0)
             return;
         sent += std::size_t(length);
     }
+}
+
+std::vector<std::string> PageServer::Requests() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_requests;
 }
 
 std::string FileUrl(const std::filesystem::path& file)

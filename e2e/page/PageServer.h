@@ -1,18 +1,26 @@
 #pragma once
 
 // A static web server on 127.0.0.1 for the tests: it serves the files of one
-// folder, as any static host would, on a port the system picks.
+// folder, as any static host would, on a port the system picks, each request
+// on a thread of its own, with the headers the test gives it (a host's
+// Content-Security-Policy, say). It remembers what was asked for.
 
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 class PageServer {
 public:
+    // Header names and values sent with every answer.
+    using Headers = std::map<std::string, std::string>;
+
     // Throws std::runtime_error when it cannot listen.
-    explicit PageServer(std::filesystem::path folder);
+    explicit PageServer(std::filesystem::path folder, Headers headers = {});
     PageServer(const PageServer&) = delete;
     PageServer& operator=(const PageServer&) = delete;
     ~PageServer();
@@ -20,15 +28,22 @@ public:
     // The address of a file of the folder, such as "quillow.html".
     std::string Url(const std::string& file) const;
 
+    // Each request so far, as its method, path and status: "GET /quillow.js 200".
+    std::vector<std::string> Requests() const;
+
 private:
     void Serve();
     void Answer(int connection);
 
     std::filesystem::path m_folder;
+    Headers m_headers;
     int m_listener { -1 };
     uint16_t m_port { 0 };
     std::atomic<bool> m_stopping { false };
     std::thread m_thread;
+    mutable std::mutex m_mutex;
+    std::vector<std::thread> m_answers;
+    std::vector<std::string> m_requests;
 };
 
 // A file:// address for a file.

@@ -15,6 +15,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <algorithm>
 #include <functional>
 #include <thread>
 
@@ -64,6 +65,9 @@ protected:
 
     // Loads the game over http, as from any static host.
     void OpenGame() { Page().Navigate(GameUrl()); }
+    // From now on the host sends these headers with every file.
+    void ServeWith(PageServer::Headers headers) { m_server.emplace(PagePath().parent_path(), std::move(headers)); }
+    std::vector<std::string> Requests() const { return m_server->Requests(); }
     std::string GameUrl() const { return m_server->Url(PagePath().filename().string()); }
 
     Tab& Page() { return *m_tab; }
@@ -78,6 +82,50 @@ protected:
     }
     // Where the page is: its address and how far it has scrolled.
     nlohmann::json Place() { return Evaluate("[location.href, window.scrollX, window.scrollY, history.length]"); }
+
+    // The page's line of failure once it shows one: its text, how many there
+    // are, whether a canvas is to be seen, and the line's left, top and
+    // height. Null when none shows within the timeout.
+    nlohmann::json WaitForErrorLine()
+    {
+        const auto until = std::chrono::steady_clock::now() + 10s;
+        while (std::chrono::steady_clock::now() < until) {
+            nlohmann::json shown = Evaluate(R"((() => {
+                const line = document.getElementById("error");
+                // The page's own line stands until its script has run, which
+                // a page complete has done, where it may run at all.
+                if (!line || line.hidden || document.readyState !== "complete")
+                    return null;
+                const rect = line.getBoundingClientRect();
+                const canvas = document.getElementById("canvas");
+                return [line.textContent, document.querySelectorAll("#error").length,
+                    !!canvas && canvas.getBoundingClientRect().width > 0, rect.left, rect.top, rect.height];
+            })())");
+            if (!shown.is_null())
+                return shown;
+            std::this_thread::sleep_for(20ms);
+        }
+        return nullptr;
+    }
+
+    // Each exception that went uncaught on the page, and each line that says
+    // the program aborted, since the page was loaded.
+    std::vector<std::string> UncaughtErrors()
+    {
+        std::vector<std::string> errors;
+        while (auto thrown = Browser_().WaitForEvent("Runtime.exceptionThrown", Page().Session(), 0ms))
+            errors.push_back((*thrown)["params"]["exceptionDetails"].value("text", "") + " "
+                + (*thrown)["params"]["exceptionDetails"].value("exception", nlohmann::json::object()).value("description", ""));
+        while (auto logged = Browser_().WaitForEvent("Runtime.consoleAPICalled", Page().Session(), 0ms)) {
+            for (const auto& argument : (*logged)["params"]["args"]) {
+                const std::string text = argument.value("value", nlohmann::json("")).is_string()
+                    ? argument.value("value", nlohmann::json("")).get<std::string>() : "";
+                if (text.find("Aborted") != std::string::npos)
+                    errors.push_back("console: " + text);
+            }
+        }
+        return errors;
+    }
 
     std::optional<PageView> View;
 
@@ -119,6 +167,13 @@ TEST_F(WebPage, ThePageOpensWithItsTitleIconSizeFocusAndFirstFrame)
     EXPECT_LE(tick, 3);
 
     EXPECT_EQ(Evaluate("document.title"), "Quillow");
+    // The canvas takes the focus once the first frame is shown.
+    Evaluate(R"(new Promise((resolve) => {
+        const canvas = document.getElementById("canvas");
+        const until = performance.now() + 10000;
+        const look = () => document.activeElement === canvas || performance.now() > until ? resolve(0) : setTimeout(look, 10);
+        look();
+    }))");
     const nlohmann::json canvas = Evaluate(R"((() => {
         const canvas = document.getElementById("canvas");
         const rect = canvas.getBoundingClientRect();
@@ -402,6 +457,7 @@ struct ErrorCase {
     const char* Name;
     const char* Sabotage; // run before the page's own scripts
     const char* Line; // what the page must say
+    bool Quiet; // nothing else goes wrong: no uncaught error, no abort
 };
 
 void PrintTo(const ErrorCase& testCase, std::ostream* out) { *out << testCase.Name; }
@@ -412,20 +468,7 @@ TEST_P(WebError, ShowsOneLineWhereTheGameWouldBe)
 {
     Page().AddScriptBeforeLoad(GetParam().Sabotage);
     OpenGame();
-    nlohmann::json shown;
-    const auto until = std::chrono::steady_clock::now() + 10s;
-    while (std::chrono::steady_clock::now() < until) {
-        shown = Evaluate(R"((() => {
-            const line = document.getElementById("error");
-            if (!line) return null;
-            const rect = line.getBoundingClientRect();
-            return [line.textContent, document.querySelectorAll("#error").length, !!document.getElementById("canvas"),
-                rect.left, rect.top, rect.height];
-        })())");
-        if (!shown.is_null())
-            break;
-        std::this_thread::sleep_for(20ms);
-    }
+    const nlohmann::json shown = WaitForErrorLine();
     ASSERT_FALSE(shown.is_null()) << "the page shows no error";
     EXPECT_EQ(shown[0], GetParam().Line);
     EXPECT_EQ(shown[1], 1);
@@ -434,20 +477,152 @@ TEST_P(WebError, ShowsOneLineWhereTheGameWouldBe)
     EXPECT_NEAR(shown[3].get<double>(), 16, 1);
     EXPECT_NEAR(shown[4].get<double>(), 16, 1);
     EXPECT_LT(shown[5].get<double>(), 30);
+    if (GetParam().Quiet) {
+        EXPECT_EQ(UncaughtErrors(), std::vector<std::string> {}) << "more went wrong than the line says";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Errors, WebError,
     ::testing::Values(
         ErrorCase { "NoWebAssembly", "delete window.WebAssembly;",
-            "quillow: this browser cannot run WebAssembly, which the game needs" },
+            "quillow: this browser cannot run WebAssembly, which the game needs", true },
         ErrorCase { "NoDrawingContext", "HTMLCanvasElement.prototype.getContext = function() { return null; };",
-            "quillow: the browser gives the canvas no 2D drawing context" },
+            "quillow: the browser gives the canvas no 2D drawing context", false },
         ErrorCase { "ThrowWhilePlaying",
             "const put = CanvasRenderingContext2D.prototype.putImageData; let puts = 0;"
             "CanvasRenderingContext2D.prototype.putImageData = function(...args) {"
             "  if (++puts > 5) throw new Error('the canvas refused the picture');"
             "  return put.apply(this, args); };",
-            "quillow: the canvas refused the picture" }),
+            "quillow: the canvas refused the picture", false }),
+    [](const auto& testCase) { return std::string(testCase.param.Name); });
+
+// The policy a host must allow, as the README gives it.
+constexpr const char* ThePagesPolicy = "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'";
+
+struct HostCase {
+    const char* Name;
+    const char* Policy; // the host's Content-Security-Policy
+    const char* Line; // what the page must say, or nullptr where the game plays
+};
+
+void PrintTo(const HostCase& testCase, std::ostream* out) { *out << testCase.Name; }
+
+class WebHost : public WebPage, public ::testing::WithParamInterface<HostCase> { };
+
+TEST_P(WebHost, AStrictPolicyPlaysTheGameOrSaysWhatThePageNeeds)
+{
+    ServeWith({ { "Content-Security-Policy", GetParam().Policy } });
+    OpenGame();
+    if (GetParam().Line) {
+        const nlohmann::json shown = WaitForErrorLine();
+        ASSERT_FALSE(shown.is_null()) << "the page shows no line";
+        EXPECT_EQ(shown[0], GetParam().Line);
+        EXPECT_EQ(shown[1], 1);
+        EXPECT_EQ(shown[2], false) << "a canvas shows beside the line";
+        EXPECT_NEAR(shown[3].get<double>(), 16, 1) << "the page's stylesheet did not apply";
+        EXPECT_NEAR(shown[4].get<double>(), 16, 1);
+        EXPECT_EQ(UncaughtErrors(), std::vector<std::string> {});
+        return;
+    }
+    // The game plays, and its clock keeps time behind another tab: the timer
+    // worker, too, comes from the page's own origin.
+    ASSERT_GE(View->WaitForTick({}, 0), 0) << "the game does not start under " << GetParam().Policy;
+    const auto hidden = std::chrono::steady_clock::now();
+    Tab other(Browser_());
+    other.Activate();
+    std::this_thread::sleep_until(hidden + 2500ms);
+    const auto end = View->MatchEnd(View->Grab(), { Script {} });
+    EXPECT_TRUE(end && end->Ticks == 20) << "the clock slowed down while the tab was hidden";
+    EXPECT_EQ(UncaughtErrors(), std::vector<std::string> {});
+    EXPECT_EQ(Evaluate("document.getElementById('error')"), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Policies, WebHost,
+    ::testing::Values(HostCase { "ThePagesOwn", ThePagesPolicy, nullptr },
+        HostCase { "SelfOnly", "default-src 'self'",
+            "quillow: the page's host does not allow WebAssembly (its Content-Security-Policy needs script-src "
+            "'wasm-unsafe-eval')" },
+        HostCase { "NoScript", "default-src 'self'; script-src 'none'",
+            "quillow: the game needs JavaScript and WebAssembly, which this browser or the page's host does not "
+            "allow" }),
+    [](const auto& testCase) { return std::string(testCase.param.Name); });
+
+TEST_F(WebPage, AsksTheHostOnlyForFilesItHas)
+{
+    OpenGame();
+    ASSERT_GE(View->WaitForTick({}, 0), 0);
+    // The icon is named in the HTML: the browser asks for it with the rest,
+    // where a page without one gets asked for /favicon.ico.
+    const auto until = std::chrono::steady_clock::now() + 20s;
+    auto asked = [&](const std::string& path) {
+        const auto requests = Requests();
+        return std::any_of(requests.begin(), requests.end(),
+            [&](const std::string& request) { return request.starts_with("GET " + path + " "); });
+    };
+    while (!asked("/quillow.png") && !asked("/favicon.ico") && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(20ms);
+    EXPECT_TRUE(asked("/quillow.png")) << "the browser never asked for the page's icon";
+    for (const std::string& request : Requests())
+        EXPECT_TRUE(request.ends_with(" 200")) << request;
+}
+
+struct ViewportCase {
+    const char* Name;
+    int Width;
+    int Height;
+    double DeviceScale;
+    bool Mobile;
+};
+
+void PrintTo(const ViewportCase& testCase, std::ostream* out)
+{
+    *out << testCase.Name << " (" << testCase.Width << "x" << testCase.Height << ")";
+}
+
+class WebViewport : public WebPage, public ::testing::WithParamInterface<ViewportCase> { };
+
+TEST_P(WebViewport, ShowsTheWholeGameShrunkWithoutScrollingAndAPressLandsWhereItIsShown)
+{
+    Page().Call("Emulation.setDeviceMetricsOverride", { { "width", GetParam().Width }, { "height", GetParam().Height },
+        { "deviceScaleFactor", GetParam().DeviceScale }, { "mobile", GetParam().Mobile } });
+    OpenGame();
+    const int shown = View->WaitForTick({}, 4);
+    ASSERT_GE(shown, 4);
+    const nlohmann::json layout = Evaluate(R"((() => {
+        const canvas = document.getElementById("canvas");
+        const rect = canvas.getBoundingClientRect();
+        const page = document.scrollingElement;
+        return [canvas.width, canvas.height, rect.left, rect.top, rect.right, rect.bottom, innerWidth, innerHeight,
+            page.scrollWidth, page.scrollHeight];
+    })())");
+    // The game itself keeps its size: the same world, shrunk to be seen.
+    EXPECT_EQ(layout[0], 552);
+    EXPECT_EQ(layout[1], 466);
+    EXPECT_GE(layout[2].get<double>(), 0);
+    EXPECT_GE(layout[3].get<double>(), 0);
+    EXPECT_LE(layout[4].get<double>(), layout[6].get<double>()) << "the game runs off the right";
+    EXPECT_LE(layout[5].get<double>(), layout[7].get<double>()) << "the game runs off the bottom";
+    EXPECT_LE(layout[8].get<double>(), layout[6].get<double>()) << "the page scrolls sideways";
+    EXPECT_LE(layout[9].get<double>(), layout[7].get<double>()) << "the page scrolls down";
+    // Shrunk evenly, so the game's shape stays.
+    const double across = (layout[4].get<double>() - layout[2].get<double>()) / 552;
+    const double down = (layout[5].get<double>() - layout[3].get<double>()) / 466;
+    EXPECT_NEAR(across, down, 0.01);
+
+    // A press on the bird as it is shown does not hop: it lands on the bird.
+    const int now = View->WaitForTick({}, shown);
+    ASSERT_GE(now, shown);
+    const auto [x, y] = OnBird(View->Prediction({}, now));
+    View->PressAt(x, y, "left");
+    const auto seen = View->WaitForHopOrNot(now);
+    ASSERT_TRUE(seen) << "the canvas showed no world the rules allow";
+    EXPECT_TRUE(PressAnsweredRightly(*seen, false, { x, y }, *View))
+        << (seen->HopBefore ? "a hop before tick " + std::to_string(*seen->HopBefore) : std::string("no hop"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Viewports, WebViewport,
+    ::testing::Values(ViewportCase { "Small", 320, 240, 1, false },
+        ViewportCase { "PhoneHeldSideways", 740, 360, 3, true }),
     [](const auto& testCase) { return std::string(testCase.param.Name); });
 
 } // namespace

@@ -97,11 +97,19 @@ Bitmap DecodePng(std::string_view dataUrl)
 std::pair<double, double> PageView::CanvasOrigin()
 {
     if (!m_origin) {
-        const nlohmann::json origin = m_tab.Evaluate(
-            "(() => { const r = document.getElementById('canvas').getBoundingClientRect(); return [r.left, r.top]; })()");
+        const nlohmann::json origin = m_tab.Evaluate("(() => { const canvas = document.getElementById('canvas');"
+                                                     " const r = canvas.getBoundingClientRect();"
+                                                     " return [r.left, r.top, r.width / canvas.width]; })()");
         m_origin.emplace(origin[0].get<double>(), origin[1].get<double>());
+        m_scale = origin[2].get<double>();
     }
     return *m_origin;
+}
+
+std::pair<double, double> PageView::ClientPoint(int32_t x, int32_t y)
+{
+    const auto [left, top] = CanvasOrigin();
+    return { left + (x + 0.5) * m_scale, top + (y + 0.5) * m_scale };
 }
 
 void PageView::TapKey(const KeySpec& key, int modifiers)
@@ -133,8 +141,8 @@ void PageView::HoldKey(const KeySpec& key, int repeats, int everyMs)
 
 void PageView::PressAt(int32_t x, int32_t y, const std::string& button, bool pen)
 {
-    const auto [left, top] = CanvasOrigin();
-    nlohmann::json event { { "x", left + x + 0.5 }, { "y", top + y + 0.5 }, { "button", "none" }, { "buttons", 0 },
+    const auto [clientX, clientY] = ClientPoint(x, y);
+    nlohmann::json event { { "x", clientX }, { "y", clientY }, { "button", "none" }, { "buttons", 0 },
         { "pointerType", pen ? "pen" : "mouse" } };
     event["type"] = "mouseMoved";
     m_tab.Call("Input.dispatchMouseEvent", event);
@@ -150,8 +158,8 @@ void PageView::PressAt(int32_t x, int32_t y, const std::string& button, bool pen
 
 void PageView::TouchAt(int32_t x, int32_t y)
 {
-    const auto [left, top] = CanvasOrigin();
+    const auto [clientX, clientY] = ClientPoint(x, y);
     m_tab.Call("Input.dispatchTouchEvent",
-        { { "type", "touchStart" }, { "touchPoints", { { { "x", left + x + 0.5 }, { "y", top + y + 0.5 } } } } });
+        { { "type", "touchStart" }, { "touchPoints", { { { "x", clientX }, { "y", clientY } } } } });
     m_tab.Call("Input.dispatchTouchEvent", { { "type", "touchEnd" }, { "touchPoints", nlohmann::json::array() } });
 }

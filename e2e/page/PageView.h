@@ -42,6 +42,9 @@ public:
     // The frame never moves, so it is asked once: a press then costs no
     // round trip before it goes in.
     std::pair<double, double> CanvasOrigin();
+    // Where the middle of a frame pixel is in the viewport, through the
+    // page's shrinking of a canvas too large for it.
+    std::pair<double, double> ClientPoint(int32_t x, int32_t y);
 
     void TapKey(const KeySpec& key, int modifiers = 0);
     // A key held down: the first press, then `repeats` automatic repeats `everyMs` apart.
@@ -56,6 +59,7 @@ public:
 private:
     Tab& m_tab;
     std::optional<std::pair<double, double>> m_origin;
+    double m_scale { 1 };
 };
 
 namespace Keys {

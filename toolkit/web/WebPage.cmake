@@ -1,29 +1,46 @@
-# The game as one web page: the program, its WebAssembly and the page around it
-# in one self-contained quillow.html, which works served over http and opened
-# straight from disk (a separate .wasm could not be fetched from file://).
+# The game as a web page: quillow.html, its stylesheet and icon, and
+# quillow.js, which holds the program with its WebAssembly inside. Nothing in
+# the page is inline, so a host with a strict Content-Security-Policy can serve
+# it; and the WebAssembly travels inside the script, since a page opened
+# straight from disk may load a script but not fetch a .wasm beside it.
 function(quillow_web_page target)
-    set(shell ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/quillow.html)
-    set_target_properties(${target} PROPERTIES SUFFIX .html LINK_DEPENDS ${shell})
-    # One -s setting per list element: emcc would drop a second one.
+    set(here ${CMAKE_CURRENT_FUNCTION_LIST_DIR})
+    set(scripts ${here}/WebLibrary.js ${here}/WebPreJs.js ${here}/WebStart.js)
+    set_target_properties(${target} PROPERTIES SUFFIX .js LINK_DEPENDS "${scripts}")
+    # The rest of the page, beside the script in the build folder, where the
+    # browser tests play it.
+    set(pageFiles)
+    foreach(pair "${here}/quillow.html|quillow.html" "${here}/quillow.css|quillow.css"
+            "${PROJECT_SOURCE_DIR}/assets/icons/quillow-64.png|quillow.png")
+        string(REPLACE "|" ";" pair "${pair}")
+        list(GET pair 0 source)
+        list(GET pair 1 name)
+        add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/${name}
+            COMMAND ${CMAKE_COMMAND} -E copy ${source} ${CMAKE_BINARY_DIR}/${name}
+            DEPENDS ${source} VERBATIM)
+        list(APPEND pageFiles ${CMAKE_BINARY_DIR}/${name})
+    endforeach()
+    add_custom_target(${target}_page ALL DEPENDS ${pageFiles})
+    add_dependencies(${target} ${target}_page)
+    set_property(TARGET ${target} PROPERTY QUILLOW_PAGE_FILES ${pageFiles})
+
     # A throw on the page shows its line and ends the program (see the file).
-    target_sources(${target} PRIVATE ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/WebUncaught.cpp)
+    target_sources(${target} PRIVATE ${here}/WebUncaught.cpp)
+    
+    # One -s setting per list element: emcc would drop a second one.
     target_link_options(${target} PRIVATE
-        --shell-file ${shell}
+        --js-library ${here}/WebLibrary.js
+        --pre-js ${here}/WebPreJs.js
+        --extern-post-js ${here}/WebStart.js
         -sDISABLE_EXCEPTION_CATCHING=1
-        # The backend's wait suspends the program until the next page event.
-        # Only the functions on the way down to it are instrumented (with all
-        # of them the page would be a fifth larger): main(), the event loop,
-        # and the backend's wait. main() calls Run() inside a try block, which
-        # emscripten does through JavaScript helpers named invoke_ and a
-        # signature, which call back in through dynCall_ and the signature.
-        # The browser tests fail at once if the list misses one.
-        -sASYNCIFY=1
-        "-sASYNCIFY_ONLY=[\"main\",\"dynCall_*\",\"TApplication::*\",\"*WebBackend::WaitEvent*\"]"
-        "-sASYNCIFY_IMPORTS=[\"invoke_*\"]"
-        -sASYNCIFY_STACK_SIZE=16384
+        # The loader is a function, Quillow, which WebStart.js calls only
+        # where there is WebAssembly to run.
+        -sMODULARIZE=1
+        -sEXPORT_NAME=Quillow
+        # Compiled and started in the task that loads the script (see
+        # WebPreJs.js).
+        -sWASM_ASYNC_COMPILATION=0
         -sSINGLE_FILE=1
-        # Emscripten's HTML minifier crashes on its own output at -O1 and up.
-        -sMINIFY_HTML=0
         -sENVIRONMENT=web
         # The program reads no file: its sprites are compiled in.
         -sFILESYSTEM=0
@@ -35,5 +52,5 @@ function(quillow_web_page target)
         -sSUPPORT_ERRNO=0
         -sDYNAMIC_EXECUTION=0
         -sTEXTDECODER=2
-        -sINCOMING_MODULE_JS_API=[print,printErr,onAbort])
+        -sINCOMING_MODULE_JS_API=[print,printErr,onAbort,instantiateWasm])
 endfunction()

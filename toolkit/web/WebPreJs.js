@@ -1,0 +1,34 @@
+// Inside the program's loader (emscripten's --pre-js): how the WebAssembly
+// embedded in this script becomes the running module.
+//
+// The module is compiled and instantiated at once, in the task that loads the
+// script, so the first frame is painted before the browser's next frame. Its
+// bytes are the base64 text emscripten puts in wasmBinaryFile; the browser's
+// own decoder (Uint8Array.fromBase64) turns them into bytes far faster than a
+// loop over atob's characters does, which the other browsers still get.
+Module["instantiateWasm"] = function(imports, receiveInstance) {
+    const text = wasmBinaryFile.slice(wasmBinaryFile.indexOf(",") + 1);
+    let bytes;
+    if (typeof Uint8Array.fromBase64 === "function") {
+        bytes = Uint8Array.fromBase64(text);
+    } else {
+        const binary = atob(text);
+        bytes = new Uint8Array(binary.length);
+        for (let i = 0; i < binary.length; ++i)
+            bytes[i] = binary.charCodeAt(i);
+    }
+    let instance;
+    try {
+        instance = new WebAssembly.Instance(new WebAssembly.Module(bytes), imports);
+    } catch (error) {
+        // A host whose Content-Security-Policy does not allow WebAssembly
+        // refuses the compile; anything else is this browser's own failure.
+        Module["showError"](error instanceof WebAssembly.CompileError && /Content.Security.Policy|unsafe-eval/i.test(error.message)
+            ? "quillow: the page's host does not allow WebAssembly (its Content-Security-Policy needs script-src 'wasm-unsafe-eval')"
+            : "quillow: the browser cannot run the game's WebAssembly (" + error.message + ")");
+        // Nothing more runs: the program stays unstarted and says no more.
+        return {};
+    }
+    receiveInstance(instance);
+    return instance.exports;
+};
