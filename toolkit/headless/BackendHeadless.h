@@ -4,6 +4,11 @@
 // clock moves only when the test or a timer deadline moves it, and input is
 // whatever the test queues. When nothing is queued and no timer is armed, the
 // window counts as closed, since nothing could happen any more.
+//
+// Supports: one window of any size, resizing and exposing as the test queues
+// them, keys and mouse presses, a clock the test controls, and the loop turn
+// a platform calls from a loop of its own.
+// Does not support: showing anything, or real time: a wait never sleeps.
 
 #include "Backend.h"
 

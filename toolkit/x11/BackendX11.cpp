@@ -3,9 +3,9 @@
 // Supports: one resizable window at a given place, its frame shown through the
 // window surface (software, no GL context: WindowSurfacePresenter.h), a
 // whole-number scale from game pixels to screen pixels (the player's, else the
-// desktop's from Xft.dpi), key presses with auto-repeat, left/right/middle/extra mouse buttons, resizing,
-// exposing and closing, a monotonic clock, and a blocking wait for the next
-// event or deadline.
+// desktop's from Xft.dpi), key presses with auto-repeat, left, right, middle
+// and extra mouse buttons, resizing, exposing and closing, a monotonic clock,
+// and a blocking wait for the next event or deadline.
 // Does not support: text input, mouse motion or wheel (nothing here uses them,
 // and ignoring them saves wake-ups), any display server but X11 (Wayland has a
 // backend of its own, and ../linux/ chooses between the two).
