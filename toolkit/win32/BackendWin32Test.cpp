@@ -16,6 +16,7 @@
 // any script reaches the command line's parser whole.
 
 #include "Application.h"
+#include "ScaledFrame.h"
 #include "Win32Text.h"
 
 #include <windows.h>
@@ -178,15 +179,8 @@ std::vector<uint32_t> ReadClientArea(HWND window, int32_t width, int32_t height)
     std::vector<uint32_t> pixels;
     HDC windowDc = GetDC(window);
     HDC memoryDc = CreateCompatibleDC(windowDc);
-    BITMAPINFO info {};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(windowDc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HBITMAP bitmap = CreateTopDownDib(width, height, bits);
     if (bitmap) {
         HGDIOBJ previous = SelectObject(memoryDc, bitmap);
         if (BitBlt(memoryDc, 0, 0, width, height, windowDc, 0, 0, SRCCOPY)) {
