@@ -65,7 +65,7 @@ protected:
     // -u NAME, to take a setting away).
     std::unique_ptr<Child> StartGame(std::vector<std::string> before = {})
     {
-        before.push_back(GameProgram());
+        before = GameCommand(std::move(before));
         return std::make_unique<Child>(
             Child::Options { .Arguments = before, .Environment = { { "DISPLAY", Server.Display() } } });
     }
