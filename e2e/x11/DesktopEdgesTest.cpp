@@ -174,6 +174,9 @@ TEST_F(OwnServer, TheWindowAsksNoCompositorBypassAndCarriesTheDesktopIcon)
     const auto game = StartGame();
     const unsigned long window = X->WaitForWindow("Quillow", 20s);
     ASSERT_NE(window, 0u) << "the game's window did not appear";
+    // The window is named when it is made and given its icon just after; by
+    // its first frame it carries all it ever will.
+    ASSERT_GE(GameView(*X, window).WaitForTick({}, 0, 20s), 0) << "the game's first frame never showed";
 
     // A windowed game at ten steps a second should not ask the compositor to
     // stop compositing: 1 asks that, while 0 and no property ask nothing.
