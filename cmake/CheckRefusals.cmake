@@ -3,6 +3,11 @@
 # one line on stderr, naming the driver, the display and its name, and exit 1;
 # never crash, hang or blame something else.
 #
+# EMULATOR, if set, is what runs the program (qemu-user for a cross build).
+#
+# Each case runs for at most a minute: long enough for a start under an
+# emulator on a loaded machine, so that only a hang fails on time.
+#
 # Each case: a name | the environment it runs in | what the line must say. Every
 # case starts with no display, driver or runtime folder set. GOOD stands for the
 # display the tests run on, where there is one, so that a display that works
@@ -38,7 +43,7 @@ foreach(case IN LISTS cases)
         list(REMOVE_ITEM settings GOOD)
     endif()
     execute_process(COMMAND "${CMAKE_COMMAND}" -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY --unset=SDL_VIDEODRIVER
-                            --unset=XDG_RUNTIME_DIR ${settings} "${PROGRAM}"
+                            --unset=XDG_RUNTIME_DIR ${settings} ${EMULATOR} "${PROGRAM}"
         RESULT_VARIABLE result ERROR_VARIABLE errors OUTPUT_VARIABLE output TIMEOUT 60)
     string(REGEX MATCHALL "[^\n]+" lines "${errors}")
     list(LENGTH lines count)

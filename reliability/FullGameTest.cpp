@@ -57,7 +57,7 @@ const Watch Watches[] = {
         "AsItIs",
         nullptr,
         20s,
-        [](const Folders&) { return Child::Options { .Arguments = { GameProgram() } }; },
+        [](const Folders&) { return Child::Options { .Arguments = GameCommand() }; },
         [](const Folders&, int code) { EXPECT_EQ(code, 0); },
     },
     {

@@ -87,7 +87,7 @@ TEST_F(Storm, AFloodOfInputThatDoesNotHopLeavesTheGameAsWithoutInput)
 {
     // At least until the game has frozen and been seen frozen.
     const double seconds = std::max(5.0, SecondsFromEnvironment("QUILLOW_INPUT_STORM_SECONDS", 30));
-    Child game({ .Arguments = { GameProgram() } });
+    Child game({ .Arguments = GameCommand() });
     const unsigned long window = OpenWindow();
     ASSERT_NE(window, 0u);
 
@@ -253,7 +253,7 @@ constexpr double RunningStormSeconds = 1.2;
 TEST_F(Storm, AfterAFloodOfResizesThePictureIsAFreshPaintAtTheFinalSize)
 {
     const double seconds = SecondsFromEnvironment("QUILLOW_RESIZE_STORM_SECONDS", 10);
-    Child game({ .Arguments = { GameProgram() } });
+    Child game({ .Arguments = GameCommand() });
     const unsigned long window = OpenWindow();
     ASSERT_NE(window, 0u);
     ASSERT_GE(View->WaitForTick({}, 0, 20s), 0);
@@ -317,7 +317,7 @@ TEST_F(Storm, AfterAFloodOfResizesThePictureIsAFreshPaintAtTheFinalSize)
 
 TEST_F(Storm, TheGameGoesOnWhileUnmappedAndWithoutTheFocus)
 {
-    Child game({ .Arguments = { GameProgram() } });
+    Child game({ .Arguments = GameCommand() });
     const unsigned long window = OpenWindow();
     ASSERT_NE(window, 0u);
     const int before = View->WaitForTick({}, 2, 20s);

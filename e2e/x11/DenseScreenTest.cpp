@@ -38,7 +38,7 @@ protected:
         ASSERT_TRUE(X) << "cannot connect to the private X server with XTest";
         // No Wayland compositor hosts this session, and the player chose no
         // scale: the desktop's Xft.dpi decides.
-        Game.emplace(Child::Options { .Arguments = { "env", "-u", "WAYLAND_DISPLAY", "-u", "QUILLOW_SCALE", GameProgram() },
+        Game.emplace(Child::Options { .Arguments = GameCommand({ "env", "-u", "WAYLAND_DISPLAY", "-u", "QUILLOW_SCALE" }),
             .Environment = { { "DISPLAY", Server->Display() } } });
         if (auto view = GameView::Open(*X, 20s, 2))
             View.emplace(std::move(*view));
@@ -162,7 +162,7 @@ TEST_P(ScaleChoice, SizesAndPlacesTheWindowByTheScale)
     ASSERT_TRUE(x) << "cannot connect to the private X server with XTest";
     std::vector<std::string> command { "env", "-u", "WAYLAND_DISPLAY", "-u", "QUILLOW_SCALE" };
     command.insert(command.end(), c.Before.begin(), c.Before.end());
-    command.push_back(GameProgram());
+    command = GameCommand(std::move(command));
     command.insert(command.end(), c.After.begin(), c.After.end());
     Child game({ .Arguments = command, .Environment = { { "DISPLAY", server.Display() } } });
     const unsigned long window = x->WaitForWindow("Quillow", 20s);

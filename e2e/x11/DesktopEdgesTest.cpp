@@ -66,7 +66,7 @@ protected:
     // -u NAME, to take a setting away).
     std::unique_ptr<Child> StartGame(std::vector<std::string> before = {})
     {
-        before.push_back(GameProgram());
+        before = GameCommand(std::move(before));
         return std::make_unique<Child>(
             Child::Options { .Arguments = before, .Environment = { { "DISPLAY", Server.Display() } } });
     }
@@ -178,6 +178,9 @@ TEST_F(OwnServer, TheWindowAsksNoCompositorBypassAndCarriesTheDesktopIcon)
     const auto game = StartGame();
     const unsigned long window = X->WaitForWindow("Quillow", 20s);
     ASSERT_NE(window, 0u) << "the game's window did not appear";
+    // The window is named when it is made and given its icon just after; by
+    // its first frame it carries all it ever will.
+    ASSERT_GE(GameView(*X, window).WaitForTick({}, 0, 20s), 0) << "the game's first frame never showed";
 
     // A windowed game at ten steps a second should not ask the compositor to
     // stop compositing: 1 asks that, while 0 and no property ask nothing.
