@@ -5,10 +5,11 @@
 // metrics, and the game clock's precision, visible and hidden. It prints
 // figures and fails only when it cannot measure.
 //
-//     page_benchmark [--runs N] [--profile] [page.html [floor.html]]
+//     page_benchmark [--runs N] [--profile] [--profile-start-up] [page.html [floor.html]]
 //
 // --profile adds, for one more load of each page, where the main thread's
-// time goes over ticks 3 to 18: its sampled self time by function. The
+// time goes over ticks 3 to 18: its sampled self time by function.
+// --profile-start-up does the same from navigation to the first drawing. The
 // program's functions are named where the page was linked with emscripten's
 // --profiling-funcs.
 
@@ -177,21 +178,32 @@ Run Measure(Chromium& browser, const std::string& url)
     return run;
 }
 
-// The main thread's self time by function over ticks 3 to 18 of one load,
-// sampled every 50 us, the largest first.
-void PrintProfile(Chromium& browser, const std::string& url)
+// The main thread's self time by function, sampled every 50 us, the largest
+// first: over ticks 3 to 18 of one load, or with startUp from navigation to
+// the first drawing.
+void PrintProfile(Chromium& browser, const std::string& url, bool startUp)
 {
     Tab tab(browser);
     tab.AddScriptBeforeLoad(DrawTimes);
-    tab.Navigate(url);
+    auto start = [&] {
+        tab.Call("Profiler.enable");
+        tab.Call("Profiler.setSamplingInterval", { { "interval", 50 } });
+        tab.Call("Profiler.start");
+    };
     const auto until = std::chrono::steady_clock::now() + 20s;
-    while (tab.Evaluate("benchmarkDraws.length ? performance.now() - benchmarkDraws[0] : 0").get<double>() < 330
-        && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(20ms);
-    tab.Call("Profiler.enable");
-    tab.Call("Profiler.setSamplingInterval", { { "interval", 50 } });
-    tab.Call("Profiler.start");
-    std::this_thread::sleep_for(1500ms);
+    if (startUp) {
+        start();
+        tab.Navigate(url);
+        while (tab.Evaluate("benchmarkDraws.length").get<int>() == 0 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(2ms);
+    } else {
+        tab.Navigate(url);
+        while (tab.Evaluate("benchmarkDraws.length ? performance.now() - benchmarkDraws[0] : 0").get<double>() < 330
+            && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(20ms);
+        start();
+        std::this_thread::sleep_for(1500ms);
+    }
     const nlohmann::json profile = tab.Call("Profiler.stop")["profile"];
     std::map<int64_t, std::string> names;
     for (const auto& node : profile["nodes"])
@@ -208,8 +220,9 @@ void PrintProfile(Chromium& browser, const std::string& url)
             largest.emplace_back(ms, name.empty() ? "(anonymous)" : name.substr(0, 70));
     }
     std::sort(largest.rbegin(), largest.rend());
-    std::printf("\nwhere the main thread's time goes over 1.5 s of ticks, %s:\n", url.c_str());
-    for (std::size_t i = 0; i < std::min<std::size_t>(12, largest.size()); ++i)
+    std::printf("\nwhere the main thread's time goes %s, %s:\n",
+        startUp ? "up to the first drawing" : "over 1.5 s of ticks", url.c_str());
+    for (std::size_t i = 0; i < std::min<std::size_t>(startUp ? 30 : 12, largest.size()); ++i)
         std::printf("  %7.2f ms  %s\n", largest[i].first, largest[i].second.c_str());
     tab.Call("Page.close");
 }
@@ -261,6 +274,7 @@ int main(int argc, char** argv)
 {
     int runs = 5;
     bool profile = false;
+    bool profileStartUp = false;
     std::vector<std::filesystem::path> pages;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
@@ -268,6 +282,8 @@ int main(int argc, char** argv)
             runs = std::max(1, std::atoi(argv[++i]));
         else if (argument == "--profile")
             profile = true;
+        else if (argument == "--profile-start-up")
+            profileStartUp = true;
         else
             pages.emplace_back(argument);
     }
@@ -332,9 +348,11 @@ int main(int argc, char** argv)
         std::printf("%-46s %12zu %12s %8s  %s\n", "ticks in 2.5 s, tab hidden", hiddenTicks, "-", "-", "20 (then frozen)");
         std::printf("(lateness over %zu ticks of %d games, the grid placed at each game's earliest tick)\n",
             lateness.size(), runs);
-        if (profile) {
-            PrintProfile(browser, gameUrl);
-            PrintProfile(browser, floorUrl);
+        for (const bool startUp : { false, true }) {
+            if (startUp ? profileStartUp : profile) {
+                PrintProfile(browser, gameUrl, startUp);
+                PrintProfile(browser, floorUrl, startUp);
+            }
         }
     } catch (const std::exception& error) {
         std::fprintf(stderr, "page_benchmark: %s\n", error.what());
