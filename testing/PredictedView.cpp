@@ -98,8 +98,13 @@ std::optional<Outcome> PredictedView::MatchEnd(const Bitmap& picture, std::vecto
 
 std::optional<PredictedView::PressSeen> PredictedView::WaitForHopOrNot(int shown, std::chrono::milliseconds timeout)
 {
+    // The press lands before one of the next ten ticks: on a machine with
+    // three busy processes a core, the way from the test through the display
+    // server to the game took more than half a second. (From tick 19 on only
+    // an end tells the worlds apart, so the window is no wider than needed.)
+    constexpr int LatestHop = 10;
     std::vector<Script> histories { Script {} };
-    for (int tick = shown + 1; tick <= shown + 6; ++tick)
+    for (int tick = shown + 1; tick <= shown + LatestHop; ++tick)
         histories.push_back({ .HopBefore = { tick } });
     const auto seenIn = [&](std::size_t history) {
         return history == 0 ? PressSeen {} : PressSeen { histories[history].HopBefore.front() };
@@ -133,7 +138,7 @@ std::optional<PredictedView::PressSeen> PredictedView::WaitForHopOrNot(int shown
 
     const auto until = std::chrono::steady_clock::now() + timeout;
     // A hop may end the game early: past its end, a prediction shows the end.
-    for (int tick = shown + 7; tick <= shown + 40; ++tick) {
+    for (int tick = shown + LatestHop + 1; tick <= shown + 40; ++tick) {
         for (std::size_t history = 0; history < histories.size(); ++history) {
             if (std::chrono::steady_clock::now() >= until)
                 return std::nullopt;

@@ -55,8 +55,8 @@ public:
         std::optional<int> HopBefore;
     };
     // After a press while the picture showed tick `shown`: whether the game
-    // went on with a hop before one of the next six ticks, however busy the
-    // machine, or without one, as the picture shows it seven ticks on or
+    // went on with a hop before one of the next ten ticks, however busy the
+    // machine, or without one, as the picture shows it eleven ticks on or
     // later, when the worlds differ, or else as its end shows it. Nothing when
     // it showed neither within the timeout.
     std::optional<PressSeen> WaitForHopOrNot(int shown, std::chrono::milliseconds timeout = std::chrono::seconds(20));

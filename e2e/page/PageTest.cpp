@@ -417,14 +417,17 @@ TEST_P(WebHidden, BehindAnotherTabTheClockKeepsTimeAndThePictureComesBack)
     other.Activate();
     ASSERT_EQ(Evaluate("document.visibilityState"), "hidden") << "the game's tab is not hidden";
 
-    // At ten steps a second the game ends at most 2 s later; a browser's
-    // hidden-tab timer of one a second would still be a few ticks on.
-    std::this_thread::sleep_until(hidden + 2500ms);
-    const Bitmap whileHidden = View->Grab();
-    const auto end = View->MatchEnd(whileHidden, { Script {} });
+    // At ten steps a second the game ends about 2 s later, while the tab is
+    // still hidden. A browser's hidden-tab timer of one a second would take
+    // 18 s or more; 8 s tells the two apart and leaves a busy machine room.
+    std::optional<Outcome> end;
+    while (!end && std::chrono::steady_clock::now() < hidden + 8s) {
+        std::this_thread::sleep_for(50ms);
+        end = View->MatchEnd(View->Grab(), { Script {} });
+    }
     EXPECT_TRUE(end && end->Ticks == 20) << "the clock slowed down while the tab was hidden";
+    ASSERT_EQ(Evaluate("document.visibilityState"), "hidden") << "the game's tab did not stay hidden";
 
-    std::this_thread::sleep_until(hidden + 3s);
     Page().Activate();
     ASSERT_EQ(Evaluate("document.visibilityState"), "visible");
     const auto frozen = View->WaitForFrozenFrame();
