@@ -173,6 +173,8 @@ struct WaylandState {
     zxdg_toplevel_decoration_v1* Decoration { nullptr };
     libdecor* Decor { nullptr };
     libdecor_frame* DecorFrame { nullptr };
+    std::string Caption; // libdecor's title, given again to redraw it
+    bool RedrawingDecor { false };
     wp_viewport* Viewport { nullptr };
     wp_fractional_scale_v1* FractionalScale { nullptr };
     bool Configured { false };
@@ -610,15 +612,46 @@ void OnDecorClose(libdecor_frame*, void* data)
     static_cast<WaylandState*>(data)->Events.push_back({ PlatformEvent::Kind::Quit });
 }
 
-void OnDecorCommit(libdecor_frame*, void* data) { wl_surface_commit(static_cast<WaylandState*>(data)->Surface); }
+// The plugin redraws on its own when its surfaces learn the output's scale
+// and as the pointer crosses its buttons, then asks us to commit. libdecor
+// 0.1's cairo plugin damages each of its surfaces after committing it, so
+// such a drawing reaches the screen only with the plugin's next one: the
+// compositor keeps showing the old title bar and shadow, and at output scale
+// 2 that is the first one, drawn at scale 1 and enlarged, which blurs a
+// device pixel of shadow over the game's edges. Asking it at once for one
+// drawing more, by giving it the title again, commits the damage; the title
+// it passes through is never committed to the screen.
+void OnDecorCommit(libdecor_frame* frame, void* data)
+{
+    auto& s = *static_cast<WaylandState*>(data);
+    if (s.RedrawingDecor)
+        return;
+    s.RedrawingDecor = true;
+    libdecor_frame_set_title(frame, (s.Caption + " ").c_str());
+    libdecor_frame_set_title(frame, s.Caption.c_str());
+    s.RedrawingDecor = false;
+    wl_surface_commit(s.Surface);
+}
 void OnDecorDismissPopup(libdecor_frame*, const char*, void*) { }
 
 libdecor_frame_interface DecorFrameInterface { OnDecorConfigure, OnDecorClose, OnDecorCommit, OnDecorDismissPopup, {},
     {}, {}, {}, {}, {}, {}, {}, {}, {} };
 
+Output* FindOutput(WaylandState& s, wl_output* proxy)
+{
+    for (Output& output : s.Outputs)
+        if (output.Proxy == proxy)
+            return &output;
+    return nullptr;
+}
+
 void OnSurfaceEnter(void* data, wl_surface*, wl_output* output)
 {
     auto& s = *static_cast<WaylandState*>(data);
+    // Each binding of an output gets its own enter, libdecor's among them;
+    // only ours have a scale we know.
+    if (!FindOutput(s, output))
+        return;
     s.Entered.push_back(output);
     if (!s.Fractional)
         SetDensity(s, OutputScale(s) * ScaleDenominator);
@@ -640,14 +673,6 @@ void OnPreferredScale(void* data, wp_fractional_scale_v1*, uint32_t scale)
 const wp_fractional_scale_v1_listener FractionalScaleListener { OnPreferredScale };
 
 // ---- Outputs ----
-
-Output* FindOutput(WaylandState& s, wl_output* proxy)
-{
-    for (Output& output : s.Outputs)
-        if (output.Proxy == proxy)
-            return &output;
-    return nullptr;
-}
 
 void OnOutputGeometry(void*, wl_output*, int32_t, int32_t, int32_t, int32_t, int32_t, const char*, const char*, int32_t)
 {
@@ -1129,7 +1154,8 @@ public:
             }
         }
         if (s.DecorFrame) {
-            libdecor_frame_set_title(s.DecorFrame, settings.Caption.c_str());
+            s.Caption = settings.Caption;
+            libdecor_frame_set_title(s.DecorFrame, s.Caption.c_str());
             libdecor_frame_set_app_id(s.DecorFrame, AppId);
             libdecor_frame_set_max_content_size(s.DecorFrame, MaxWindowSide(s), MaxWindowSide(s));
             libdecor_frame_map(s.DecorFrame);
