@@ -1,5 +1,6 @@
 #include "PredictedView.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <thread>
 #include <utility>
@@ -74,6 +75,10 @@ int PredictedView::TickShown(const Bitmap& picture, const Script& script, int fr
 
 int PredictedView::WaitForTick(const Script& script, int from, std::chrono::milliseconds timeout)
 {
+    // The predictions are made before the first look rather than after it:
+    // on a busy machine making them takes longer than the few ticks a caller
+    // may have to see, and ends after a new opening no prediction knows.
+    TickShown(Bitmap {}, script, from, LongestGameTicks);
     const auto until = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < until) {
         if (const int tick = TickShown(Grab(), script, from, LongestGameTicks); tick >= 0)
@@ -121,9 +126,11 @@ std::optional<PredictedView::PressSeen> PredictedView::WaitForHopOrNot(int shown
     std::vector<Bitmap> pictures;
     auto changed = std::chrono::steady_clock::now();
     auto lookedAt = changed;
+    auto lookTook = std::chrono::steady_clock::duration {};
     const auto look = [&]() -> std::optional<std::size_t> {
         lookedAt = std::chrono::steady_clock::now();
         Bitmap picture = Grab();
+        lookTook = std::chrono::steady_clock::now() - lookedAt;
         if (picture.Pixels.empty() || (!pictures.empty() && same(picture, pictures.back())))
             return std::nullopt;
         changed = lookedAt;
@@ -136,13 +143,14 @@ std::optional<PredictedView::PressSeen> PredictedView::WaitForHopOrNot(int shown
         return found;
     };
 
-    const auto until = std::chrono::steady_clock::now() + timeout;
     // A hop may end the game early: past its end, a prediction shows the end.
+    // Reading the screen can cost more than a prediction (a sanitizer build
+    // reading a scale-2 output beside busy processes: a third of a second), so
+    // it takes at most half the time, and the predictions, a bounded amount
+    // of work, are not held to the timeout: it bounds the wait for the screen.
     for (int tick = shown + LatestHop + 1; tick <= shown + 40; ++tick) {
         for (std::size_t history = 0; history < histories.size(); ++history) {
-            if (std::chrono::steady_clock::now() >= until)
-                return std::nullopt;
-            if (std::chrono::steady_clock::now() - lookedAt >= 20ms)
+            if (std::chrono::steady_clock::now() - lookedAt >= std::max<std::chrono::steady_clock::duration>(20ms, 2 * lookTook))
                 if (const auto found = look())
                     return seenIn(*found);
             const Bitmap& frame = Prediction(histories[history], tick).Frame;
@@ -154,6 +162,7 @@ std::optional<PredictedView::PressSeen> PredictedView::WaitForHopOrNot(int shown
     }
     // Every prediction is made: the screen is read until it shows one, or
     // comes to rest at an end, which tells with any opening for pair 1.
+    const auto until = std::chrono::steady_clock::now() + timeout;
     bool endTried = false;
     while (std::chrono::steady_clock::now() < until) {
         if (const auto found = look())

@@ -16,6 +16,13 @@ class PredictedView {
 public:
     virtual ~PredictedView() = default;
 
+    // How long the waits below go on for what they look for before they give
+    // up. A wait returns as soon as the picture shows it, so this only bounds
+    // a failure. The sanitizer build under weston at output scale 2, beside
+    // three busy processes a core, took over 20 s to show the fourth tick and
+    // as long again to make the predictions and match the ends of a press.
+    static constexpr std::chrono::seconds Patience { 60 };
+
     // The picture as it is shown now.
     virtual Bitmap Grab() = 0;
 
@@ -29,8 +36,7 @@ public:
     // still; a picture is matched only once it has, since a match costs a
     // hundred predictions a script. Nothing when no such end showed within the
     // timeout.
-    std::optional<Outcome> WaitForEnd(
-        const std::vector<Script>& candidates, std::chrono::milliseconds timeout = std::chrono::seconds(30));
+    std::optional<Outcome> WaitForEnd(const std::vector<Script>& candidates, std::chrono::milliseconds timeout = Patience);
 
     // The tick from `from` to `to` of the script's game that the picture
     // shows, or -1.
@@ -38,7 +44,7 @@ public:
 
     // Waits until the picture shows the script's game at a tick of at least
     // `from`; returns that tick, or -1 after the timeout.
-    int WaitForTick(const Script& script, int from, std::chrono::milliseconds timeout = std::chrono::seconds(20));
+    int WaitForTick(const Script& script, int from, std::chrono::milliseconds timeout = Patience);
 
     // The one script among those given (with any opening for pair 1) whose
     // end the picture shows.
@@ -58,8 +64,9 @@ public:
     // went on with a hop before one of the next ten ticks, however busy the
     // machine, or without one, as the picture shows it eleven ticks on or
     // later, when the worlds differ, or else as its end shows it. Nothing when
-    // it showed neither within the timeout.
-    std::optional<PressSeen> WaitForHopOrNot(int shown, std::chrono::milliseconds timeout = std::chrono::seconds(20));
+    // it showed neither within the timeout, counted from when the predictions
+    // it compares with are made.
+    std::optional<PressSeen> WaitForHopOrNot(int shown, std::chrono::milliseconds timeout = Patience);
 
 private:
     // A deque, so that a prediction stays where it is while more are made.

@@ -95,7 +95,7 @@ protected:
         StartGame({}, std::move(arguments));
         // weston gives keys to the game's window, which it activated when it
         // opened, whatever is under the pointer.
-        ASSERT_TRUE(View->Find(20s)) << "weston never showed the game; last seen: " << View->LastLook();
+        ASSERT_TRUE(View->Find(PredictedView::Patience)) << "weston never showed the game; last seen: " << View->LastLook();
     }
 
     // What the game wrote to its standard error.
@@ -109,7 +109,7 @@ protected:
 
     Bitmap WaitForFrozenFrame()
     {
-        auto frozen = View->WaitForFrozenFrame(30s);
+        auto frozen = View->WaitForFrozenFrame(PredictedView::Patience);
         if (!frozen)
             ADD_FAILURE() << "the picture never came to rest";
         return frozen ? std::move(*frozen) : Bitmap {};
@@ -117,7 +117,7 @@ protected:
 
     int WaitForTick(int from)
     {
-        const int tick = View->WaitForTick({}, from, 20s);
+        const int tick = View->WaitForTick({}, from);
         if (tick < 0)
             ADD_FAILURE() << "weston never showed tick " << from;
         return tick;
@@ -216,16 +216,17 @@ protected:
 TEST_P(WaylandSpaceBar, HopsThroughTheCompositor)
 {
     StartGameAndFindIt();
-    // By tick 14 pair 1 has passed the bird: a hop then keeps it in the air
-    // past tick 20. The picture goes through weston before it is read, so
-    // the hop may land a tick later than on a plain X server.
-    const int shown = WaitForTick(14);
-    ASSERT_GE(shown, 14);
+    // The key goes through weston before it reaches the game, and the
+    // picture through weston again before it is read: on a busy machine the
+    // hop lands several ticks after the tick seen, so the key goes in early,
+    // while a hop on any of the next ten ticks still changes the end.
+    const int shown = WaitForTick(4);
+    ASSERT_GE(shown, 4);
     X->TapKey(XK_space, GetParam().Shift);
     const Bitmap frozen = WaitForFrozenFrame();
-    const auto end = View->MatchEnd(frozen, OneHopBetween(shown + 1, shown + 6));
-    ASSERT_TRUE(end) << "the frozen frame is no end the rules allow with one hop after tick " << shown;
-    EXPECT_GT(end->Ticks, 20);
+    EXPECT_TRUE(View->MatchEnd(frozen, OneHopBetween(shown + 1, shown + 10)))
+        << "the frozen frame is no end the rules allow with one hop after tick " << shown;
+    EXPECT_FALSE(View->MatchEnd(frozen, { Script {} })) << "the game ended as it does without a hop";
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, WaylandSpaceBar,
@@ -355,7 +356,7 @@ TEST_P(WaylandSession, ShowsTheGameWhereTheSessionSays)
         display->second = Server->Display();
     StartGame(settings);
     if (GetParam().OnWayland) {
-        ASSERT_TRUE(View->Find(20s)) << "weston never showed the game; last seen: " << View->LastLook();
+        ASSERT_TRUE(View->Find(PredictedView::Patience)) << "weston never showed the game; last seen: " << View->LastLook();
         EXPECT_EQ(X->FindWindow("Quillow"), 0u) << "the game opened a window on the X server too";
     } else {
         EXPECT_NE(X->WaitForWindow("Quillow", 20s), 0u) << "the game's window did not appear on the X server";
