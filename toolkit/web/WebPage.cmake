@@ -64,5 +64,8 @@ function(quillow_web_page target)
         # leaves room. A larger window grows the memory, as before.
         -sTOTAL_STACK=262144
         -sINITIAL_MEMORY=2097152
-        -sINCOMING_MODULE_JS_API=[print,printErr,onAbort,instantiateWasm])
+        # main() is called by the loader (WebPreJs.js), not by emscripten's
+        # callMain, whose exit after main() returns throws.
+        -sINVOKE_RUN=0
+        -sINCOMING_MODULE_JS_API=[print,printErr,onAbort,instantiateWasm,onRuntimeInitialized])
 endfunction()
