@@ -16,7 +16,15 @@
 int main(int argc, char** argv)
 {
     const ProgramArguments arguments(argc, argv);
-    const CommandLine commandLine = ParseCommandLine(arguments.Words(), std::getenv("QUILLOW_SCALE"));
+#if defined(__EMSCRIPTEN__)
+    // A page has no environment to choose the scale in. Asking for a variable
+    // would have emscripten make up a whole environment in JavaScript (its
+    // user, home, language and path), all before the first frame.
+    const char* const scale = nullptr;
+#else
+    const char* const scale = std::getenv("QUILLOW_SCALE");
+#endif
+    const CommandLine commandLine = ParseCommandLine(arguments.Words(), scale);
     if (commandLine.What == CommandLine::Action::Play && !commandLine.Warning.empty())
         ShowPlatformText(TextKind::Warning, commandLine.Warning);
     if (commandLine.What == CommandLine::Action::Refuse) {

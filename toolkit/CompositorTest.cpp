@@ -257,7 +257,15 @@ INSTANTIATE_TEST_SUITE_P(Pictures, AreaFilter,
         // 3 x 3 to 2 x 2: each target pixel covers a quarter of the white
         // middle, which is a ninth of all it covers.
         ScaleCase { "AMiddleCoveredInPart", { { 0, 0, 0 }, { 0, 255, 0 }, { 0, 0, 0 } }, 2, 2,
-            { { 94, 94 }, { 94, 94 } } }),
+            { { 94, 94 }, { 94, 94 } } },
+        // Rows repeated, as in the sprites, which are scaled across once a
+        // run: a run after another is its own, and a target row that covers
+        // two runs averages them.
+        ScaleCase { "TwoRunsOfRowsHalved",
+            { { 0, 255 }, { 0, 255 }, { 0, 255 }, { 0, 255 }, { 255, 0 }, { 255, 0 }, { 255, 0 }, { 255, 0 } }, 2, 4,
+            { { 0, 255 }, { 0, 255 }, { 255, 0 }, { 255, 0 } } },
+        ScaleCase { "RunsCoveredInThirds", { { 0, 255 }, { 0, 255 }, { 255, 0 }, { 255, 0 }, { 255, 0 }, { 0, 255 } },
+            2, 2, { { 156, 213 }, { 213, 156 } } }),
     [](const auto& testCase) { return std::string(testCase.param.Name); });
 
 TEST(AreaFilterCodes, AFlatPictureKeepsItsCodeExactlyAtAnySize)

@@ -161,49 +161,96 @@ Coverage AreaCoverage(int32_t from, int32_t to)
 // calling convention depends on the processor's vector registers.
 using Light4 = float __attribute__((vector_size(16)));
 
+// For each row, the first row of the run of equal rows it belongs to. The
+// sprites are mostly rows repeated (a pipe is one row but at its ends), which
+// the scaler converts and scales across once per run instead of once a row.
+std::vector<int32_t> RunsOfEqualRows(const Bitmap& source)
+{
+    std::vector<int32_t> runStart(static_cast<std::size_t>(source.Height));
+    const std::size_t width = static_cast<std::size_t>(source.Width);
+    for (std::size_t y = 0; y < runStart.size(); ++y) {
+        runStart[y] = int32_t(y);
+        if (y == 0)
+            continue;
+        // A loop of our own: a call to memcmp would compare byte by byte.
+        const uint32_t* row = &source.Pixels[y * width];
+        const uint32_t* above = row - width;
+        std::size_t x = 0;
+        while (x < width && row[x] == above[x])
+            ++x;
+        if (x == width)
+            runStart[y] = runStart[y - 1];
+    }
+    return runStart;
+}
+
 // Scales with an area filter, one direction after the other: each source row
 // is converted to linear light and scaled across once, and each target row is
-// the weighted sum of the scaled rows it covers.
+// the weighted sum of the scaled rows it covers. A target row that covers one
+// run of equal rows only is that run scaled across (its weights add up to
+// one), and the same as the target row above it where that covered the same
+// run.
 Bitmap ScaleByArea(const Bitmap& source, int32_t width, int32_t height)
 {
     const LightTables& light = Light;
     const Coverage columns = AreaCoverage(source.Width, width);
     const Coverage rows = AreaCoverage(source.Height, height);
+    const std::vector<int32_t> runStart = RunsOfEqualRows(source);
     std::vector<Light4> linear(static_cast<std::size_t>(source.Width));
     std::vector<Light4> across(static_cast<std::size_t>(width));
     std::vector<Light4> sum(static_cast<std::size_t>(width));
     Bitmap scaled { width, height, std::vector<uint32_t>(std::size_t(width) * std::size_t(height)) };
 
-    // A source row that two target rows share is scaled across only once.
-    int32_t acrossRow = -1;
+    // The run of the source row now scaled across in across, and the run
+    // that the target row above covered alone, if it did.
+    int32_t acrossRun = -1;
+    int32_t aboveRun = -1;
+    const auto scaleAcross = [&](int32_t sourceY) {
+        if (runStart[std::size_t(sourceY)] == acrossRun)
+            return;
+        const uint32_t* line = &source.Pixels[std::size_t(sourceY) * std::size_t(source.Width)];
+        for (std::size_t x = 0; x < linear.size(); ++x) {
+            const uint32_t pixel = line[x];
+            linear[x] = Light4 { light.FromCode[RedOf(pixel)], light.FromCode[GreenOf(pixel)],
+                light.FromCode[BlueOf(pixel)], 0.0f };
+        }
+        std::size_t columnWeight = 0;
+        for (std::size_t x = 0; x < across.size(); ++x) {
+            const Light4* covered = &linear[std::size_t(columns.First[x])];
+            Light4 total {};
+            for (int32_t j = 0; j < columns.Count[x]; ++j)
+                total += columns.Weights[columnWeight++] * covered[j];
+            across[x] = total;
+        }
+        acrossRun = runStart[std::size_t(sourceY)];
+    };
+
     std::size_t rowWeight = 0;
     for (int32_t y = 0; y < height; ++y) {
-        std::fill(sum.begin(), sum.end(), Light4 {});
-        for (int32_t k = 0; k < rows.Count[std::size_t(y)]; ++k, ++rowWeight) {
-            const int32_t sourceY = rows.First[std::size_t(y)] + k;
-            if (sourceY != acrossRow) {
-                const uint32_t* line = &source.Pixels[std::size_t(sourceY) * std::size_t(source.Width)];
-                for (std::size_t x = 0; x < linear.size(); ++x) {
-                    const uint32_t pixel = line[x];
-                    linear[x] = Light4 { light.FromCode[RedOf(pixel)], light.FromCode[GreenOf(pixel)],
-                        light.FromCode[BlueOf(pixel)], 0.0f };
-                }
-                std::size_t columnWeight = 0;
-                for (std::size_t x = 0; x < across.size(); ++x) {
-                    const Light4* covered = &linear[std::size_t(columns.First[x])];
-                    Light4 total {};
-                    for (int32_t j = 0; j < columns.Count[x]; ++j)
-                        total += columns.Weights[columnWeight++] * covered[j];
-                    across[x] = total;
-                }
-                acrossRow = sourceY;
+        const int32_t first = rows.First[std::size_t(y)];
+        const int32_t count = rows.Count[std::size_t(y)];
+        uint32_t* target = &scaled.Pixels[std::size_t(y) * std::size_t(width)];
+        const int32_t run = runStart[std::size_t(first)];
+        if (runStart[std::size_t(first + count - 1)] == run) {
+            rowWeight += std::size_t(count);
+            if (run == aboveRun) {
+                std::copy_n(target - width, width, target);
+                continue;
             }
-            const float weight = rows.Weights[rowWeight];
-            for (std::size_t x = 0; x < sum.size(); ++x)
-                sum[x] += weight * across[x];
+            scaleAcross(first);
+            sum = across;
+            aboveRun = run;
+        } else {
+            std::fill(sum.begin(), sum.end(), Light4 {});
+            for (int32_t k = 0; k < count; ++k, ++rowWeight) {
+                scaleAcross(first + k);
+                const float weight = rows.Weights[rowWeight];
+                for (std::size_t x = 0; x < sum.size(); ++x)
+                    sum[x] += weight * across[x];
+            }
+            aboveRun = -1;
         }
 
-        uint32_t* target = &scaled.Pixels[std::size_t(y) * std::size_t(width)];
         for (std::size_t x = 0; x < sum.size(); ++x) {
             uint8_t code[3];
             for (std::size_t c = 0; c < 3; ++c) {

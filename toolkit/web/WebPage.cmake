@@ -52,5 +52,20 @@ function(quillow_web_page target)
         -sSUPPORT_ERRNO=0
         -sDYNAMIC_EXECUTION=0
         -sTEXTDECODER=2
-        -sINCOMING_MODULE_JS_API=[print,printErr,onAbort,instantiateWasm])
+        # The memory is kept small, which spares the page a full garbage
+        # collection during its first ticks: Chromium schedules a full
+        # mark-compact (about 5 ms of the main thread) as soon as its heaps
+        # and the array buffers, the WebAssembly memory among them, hold 8 MB
+        # together before anything has been collected. The page's own heaps
+        # hold 4 to 5 MB of that. The game's start-up needs under 2 MB with
+        # its stack: the frame (1 MB at 552 by 466), the pictures and the
+        # scaled pipes. The stack's deepest use is under 64 KB (the page's
+        # tests pass with 64 KB and emscripten's overflow check), so 256 KB
+        # leaves room. A larger window grows the memory, as before.
+        -sTOTAL_STACK=262144
+        -sINITIAL_MEMORY=2097152
+        # main() is called by the loader (WebPreJs.js), not by emscripten's
+        # callMain, whose exit after main() returns throws.
+        -sINVOKE_RUN=0
+        -sINCOMING_MODULE_JS_API=[print,printErr,onAbort,instantiateWasm,onRuntimeInitialized])
 endfunction()

@@ -1,5 +1,5 @@
 // Inside the program's loader (emscripten's --pre-js): how the WebAssembly
-// embedded in this script becomes the running module.
+// embedded in this script becomes the running module, and where main() starts.
 //
 // The module is compiled and instantiated at once, in the task that loads the
 // script, so the first frame is painted before the browser's next frame. Its
@@ -31,4 +31,14 @@ Module["instantiateWasm"] = function(imports, receiveInstance) {
     }
     receiveInstance(instance);
     return instance.exports;
+};
+
+// main() runs as soon as the runtime is ready, in the same task, where
+// emscripten's own callMain would run it; but callMain ends with exit(), which
+// throws to unwind the caller even when main() has returned and the program
+// lives on, and the first exception a page throws costs the browser well over
+// a millisecond to set up, all before the first frame. The page passes no
+// words to the program, so main() has no arguments.
+Module["onRuntimeInitialized"] = function() {
+    Module["_main"](0, 0);
 };
