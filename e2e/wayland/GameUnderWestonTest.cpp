@@ -323,9 +323,11 @@ TEST_F(WaylandGame, ResizingMovesTheFloor)
     ASSERT_FALSE(frozen.Pixels.empty()) << "the game was not shown at " << ClientWidth + Wider << " x "
                                         << ClientHeight + Taller;
     // The new size reaches the game on some tick after the one seen before
-    // the drag, however busy the machine.
+    // the drag, however busy the machine: an emulated game beside three busy
+    // processes a core took more than eight ticks. Any tick up to the one on
+    // which the smaller window's game ends still lets the bird fall further.
     std::vector<Script> candidates;
-    for (int tick = before; tick <= before + 8; ++tick)
+    for (int tick = before; tick <= 20; ++tick)
         candidates.push_back({ .Area = { ClientWidth + Wider, ClientHeight + Taller }, .ResizedBefore = tick });
     const auto end = View->MatchEnd(frozen, candidates);
     ASSERT_TRUE(end) << "the frozen frame is no end the rules allow in the larger window";
