@@ -145,7 +145,7 @@ std::optional<PredictedView::PressSeen> PredictedView::WaitForHopOrNot(int shown
 
     // A hop may end the game early: past its end, a prediction shows the end.
     // Reading the screen can cost more than a prediction (a sanitizer build
-    // reading a scale-2 output beside busy processes: a third of a second), so
+    // reading a scale-2 output beside busy processes: many predictions), so
     // it takes at most half the time, and the predictions, a bounded amount
     // of work, are not held to the timeout: it bounds the wait for the screen.
     for (int tick = shown + LatestHop + 1; tick <= shown + 40; ++tick) {
