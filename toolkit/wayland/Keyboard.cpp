@@ -3,6 +3,7 @@
 // repeat Wayland leaves to the client, counted by a timer at the compositor's
 // rate and delay.
 
+#include "Keysyms.h"
 #include "WaylandState.h"
 
 #include <linux/input-event-codes.h>
@@ -10,54 +11,11 @@
 #include <sys/timerfd.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstring>
 
 namespace Wayland {
 
 namespace {
-
-// One table from the keysyms of a key's first level to virtual-key codes.
-// The first level is the key as marked, whatever the modifiers: shift+space is
-// the space bar, and a letter is its letter on any layout.
-uint16_t VirtualKeyFromKeysym(xkb_keysym_t sym)
-{
-    if (sym >= XKB_KEY_a && sym <= XKB_KEY_z)
-        return uint16_t(VirtualKey::LetterA + (sym - XKB_KEY_a));
-    if (sym >= XKB_KEY_A && sym <= XKB_KEY_Z)
-        return uint16_t(VirtualKey::LetterA + (sym - XKB_KEY_A));
-    if (sym >= XKB_KEY_0 && sym <= XKB_KEY_9)
-        return uint16_t(VirtualKey::Digit0 + (sym - XKB_KEY_0));
-    if (sym >= XKB_KEY_F1 && sym <= XKB_KEY_F12)
-        return uint16_t(VirtualKey::F1 + (sym - XKB_KEY_F1));
-    switch (sym) {
-    case XKB_KEY_space: return VirtualKey::Space;
-    case XKB_KEY_Return: return VirtualKey::Return;
-    case XKB_KEY_KP_Enter: return VirtualKey::Return;
-    case XKB_KEY_Escape: return VirtualKey::Escape;
-    case XKB_KEY_Tab: return VirtualKey::Tab;
-    case XKB_KEY_ISO_Left_Tab: return VirtualKey::Tab;
-    case XKB_KEY_BackSpace: return VirtualKey::Back;
-    case XKB_KEY_Pause: return VirtualKey::Pause;
-    case XKB_KEY_Shift_L: return VirtualKey::Shift;
-    case XKB_KEY_Shift_R: return VirtualKey::Shift;
-    case XKB_KEY_Control_L: return VirtualKey::Control;
-    case XKB_KEY_Control_R: return VirtualKey::Control;
-    case XKB_KEY_Alt_L: return VirtualKey::Menu;
-    case XKB_KEY_Alt_R: return VirtualKey::Menu;
-    case XKB_KEY_Prior: return VirtualKey::Prior;
-    case XKB_KEY_Next: return VirtualKey::Next;
-    case XKB_KEY_End: return VirtualKey::End;
-    case XKB_KEY_Home: return VirtualKey::Home;
-    case XKB_KEY_Left: return VirtualKey::Left;
-    case XKB_KEY_Up: return VirtualKey::Up;
-    case XKB_KEY_Right: return VirtualKey::Right;
-    case XKB_KEY_Down: return VirtualKey::Down;
-    case XKB_KEY_Insert: return VirtualKey::Insert;
-    case XKB_KEY_Delete: return VirtualKey::Delete;
-    default: return VirtualKey::Unknown;
-    }
-}
 
 void StopRepeat(WaylandState& s)
 {
@@ -73,13 +31,7 @@ void StartRepeat(WaylandState& s, uint32_t key, uint16_t virtualKey)
     KeyRepeat& repeat = s.Keyboard.Repeat;
     repeat.Key = key;
     repeat.VirtualKey = virtualKey;
-    itimerspec timer {};
-    timer.it_value.tv_sec = repeat.DelayMs / 1000;
-    timer.it_value.tv_nsec = long(repeat.DelayMs % 1000) * 1'000'000;
-    if (repeat.Rate == 1)
-        timer.it_interval.tv_sec = 1;
-    else
-        timer.it_interval.tv_nsec = 1'000'000'000 / repeat.Rate;
+    const itimerspec timer = RepeatTimerSetting(repeat.Rate, repeat.DelayMs);
     timerfd_settime(repeat.Timer, 0, &timer, nullptr);
 }
 
@@ -182,8 +134,8 @@ void OnModifiers(
 void OnRepeatInfo(void* data, wl_keyboard*, int32_t rate, int32_t delay)
 {
     auto& s = *static_cast<WaylandState*>(data);
-    s.Keyboard.Repeat.Rate = std::clamp(rate, 0, 1000);
-    s.Keyboard.Repeat.DelayMs = std::max(delay, 0);
+    s.Keyboard.Repeat.Rate = RepeatRate(rate);
+    s.Keyboard.Repeat.DelayMs = RepeatDelayMs(delay);
     if (s.Keyboard.Repeat.Rate == 0)
         StopRepeat(s);
 }
@@ -203,15 +155,13 @@ TShiftState ShiftState(WaylandState& s)
     return { active(XKB_MOD_NAME_SHIFT), active(XKB_MOD_NAME_CTRL), active(XKB_MOD_NAME_ALT) };
 }
 
-// The repeats the timer counted since it was last read, each a KeyDown, as
-// X11 sends them; a stall of the process does not turn into a burst longer
-// than a second's worth.
+// Sends the repeats the timer counted since it was last read.
 void ReadRepeats(WaylandState& s)
 {
     uint64_t count = 0;
     if (read(s.Keyboard.Repeat.Timer, &count, sizeof count) != sizeof count || !s.Keyboard.Repeat.Key)
         return;
-    count = std::min<uint64_t>(count, uint64_t(std::max(s.Keyboard.Repeat.Rate, 1)));
+    count = RepeatsToSend(count, s.Keyboard.Repeat.Rate);
     for (uint64_t i = 0; i < count; ++i) {
         PlatformEvent event { PlatformEvent::Kind::KeyDown };
         event.Key = s.Keyboard.Repeat.VirtualKey;

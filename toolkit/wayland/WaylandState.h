@@ -8,6 +8,7 @@
 // waited for it, so each handler reaches the parts it needs through it.
 
 #include "Density.h"
+#include "KeyRepeat.h"
 
 #include <Backend.h>
 #include <PlayerChoices.h>
@@ -119,16 +120,6 @@ struct ShmFrame {
     ShmBuffer Buffers[2];
     int Shown { -1 }; // the buffer last committed
     std::vector<Rect> Pending; // areas to show once a buffer comes back
-};
-
-// Wayland leaves key repeat to the client: the key held, and a timer that
-// counts its repeats at the compositor's rate after its delay.
-struct KeyRepeat {
-    int32_t Rate { 25 }; // per second; 0 for no repeat
-    int32_t DelayMs { 600 };
-    int Timer { -1 }; // a timerfd, which the backend waits on
-    uint32_t Key { 0 }; // the kernel's code of the key held, 0 for none
-    uint16_t VirtualKey { 0 };
 };
 
 struct WaylandKeyboard {
