@@ -73,7 +73,7 @@ bool OpenDecorFrame(WaylandState& s, const std::string& caption)
     s.Window.Caption = caption;
     libdecor_frame_set_title(s.Window.DecorFrame, s.Window.Caption.c_str());
     libdecor_frame_set_app_id(s.Window.DecorFrame, AppId);
-    libdecor_frame_set_max_content_size(s.Window.DecorFrame, MaxWindowSide(s), MaxWindowSide(s));
+    libdecor_frame_set_max_content_size(s.Window.DecorFrame, MaxWindowSide(s.Window), MaxWindowSide(s.Window));
     libdecor_frame_map(s.Window.DecorFrame);
     return true;
 }

@@ -81,9 +81,9 @@ void OnPointerLeave(void* data, wl_pointer*, uint32_t, wl_surface*)
 
 void OnPointerMotion(void* data, wl_pointer*, uint32_t, wl_fixed_t x, wl_fixed_t y)
 {
-    auto& s = *static_cast<WaylandState*>(data);
-    s.Pointer.X = wl_fixed_to_double(x);
-    s.Pointer.Y = wl_fixed_to_double(y);
+    auto& pointer = static_cast<WaylandState*>(data)->Pointer;
+    pointer.X = wl_fixed_to_double(x);
+    pointer.Y = wl_fixed_to_double(y);
 }
 
 void OnPointerButton(void* data, wl_pointer*, uint32_t, uint32_t, uint32_t button, uint32_t state)
@@ -97,7 +97,7 @@ void OnPointerButton(void* data, wl_pointer*, uint32_t, uint32_t, uint32_t butto
     // pixel.
     event.X = Density::GamePixelAt(s.Pointer.X, s.Window.Density, s.Window.Scale, s.Frame.Width);
     event.Y = Density::GamePixelAt(s.Pointer.Y, s.Window.Density, s.Window.Scale, s.Frame.Height);
-    event.Shift = ShiftState(s);
+    event.Shift = ShiftState(s.Keyboard);
     s.Events.push_back(event);
 }
 

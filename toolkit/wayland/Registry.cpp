@@ -17,7 +17,7 @@ void OnOutputGeometry(void*, wl_output*, int32_t, int32_t, int32_t, int32_t, int
 
 void OnOutputMode(void* data, wl_output* proxy, uint32_t flags, int32_t width, int32_t height, int32_t)
 {
-    if (Output* output = FindOutput(*static_cast<WaylandState*>(data), proxy);
+    if (Output* output = FindOutput(static_cast<WaylandState*>(data)->Display, proxy);
         output && (flags & WL_OUTPUT_MODE_CURRENT)) {
         output->Width = width;
         output->Height = height;
@@ -33,7 +33,7 @@ void OnOutputDone(void* data, wl_output*)
 
 void OnOutputScale(void* data, wl_output* proxy, int32_t scale)
 {
-    if (Output* output = FindOutput(*static_cast<WaylandState*>(data), proxy))
+    if (Output* output = FindOutput(static_cast<WaylandState*>(data)->Display, proxy))
         output->Scale = std::max(1, scale);
 }
 
@@ -121,9 +121,9 @@ const wl_registry_listener RegistryListener { OnGlobal, OnGlobalRemove };
 
 } // namespace
 
-Output* FindOutput(WaylandState& s, wl_output* proxy)
+Output* FindOutput(WaylandDisplay& display, wl_output* proxy)
 {
-    for (Output& output : s.Display.Outputs)
+    for (Output& output : display.Outputs)
         if (output.Proxy == proxy)
             return &output;
     return nullptr;

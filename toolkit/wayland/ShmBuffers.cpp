@@ -2,6 +2,7 @@
 // copied into whichever the compositor is not holding, the areas each buffer
 // still lacks, and the damage that tells the compositor what changed.
 
+#include "StaleAreas.h"
 #include "WaylandState.h"
 
 #include <sys/mman.h>
@@ -56,21 +57,6 @@ Rect ShowArea(const FrameView& frame, const Rect& area, int32_t scale, const Fra
             row[x] |= 0xFF000000u;
     }
     return shown;
-}
-
-void AddStale(std::vector<Rect>& stale, const Rect& area)
-{
-    if (area.IsEmpty())
-        return;
-    // Many small areas cost more to track than to paint once as one.
-    if (stale.size() >= 16) {
-        Rect all = area;
-        for (const Rect& each : stale)
-            all = BoundingRect(all, each);
-        stale = { all };
-        return;
-    }
-    stale.push_back(area);
 }
 
 } // namespace
@@ -146,10 +132,7 @@ void CommitToFreeBuffer(WaylandState& s, std::span<const Rect> areas)
     if (!s.Window.Configured || !s.Frame.Pool)
         return;
     // The buffer not on the screen, if the compositor has let it go.
-    int chosen = -1;
-    for (int i = 0; i < 2; ++i)
-        if (!s.Frame.Buffers[i].Busy && (chosen < 0 || i != s.Frame.Shown))
-            chosen = i;
+    const int chosen = FreeBuffer(s.Frame.Buffers[0].Busy, s.Frame.Buffers[1].Busy, s.Frame.Shown);
     if (chosen < 0) {
         // Both are held: show these areas when one comes back.
         for (const Rect& area : areas)

@@ -4,10 +4,13 @@
 // the object it belongs to (the display's globals, the window, its buffers,
 // the seat's keyboard and pointer), and what the files of this folder call of
 // each other. One WaylandState is the data of every listener: a key press
-// queues an event and reads the window's scale, a buffer's release shows what
-// waited for it, so each handler reaches the parts it needs through it.
+// queues an event, a button press reads the window's scale, a buffer's release
+// shows what waited for it. A handler that needs one part only takes that
+// part at once, and the helpers below take the part they work on wherever
+// they can.
 
 #include "Density.h"
+#include "KeyRepeat.h"
 
 #include <Backend.h>
 #include <PlayerChoices.h>
@@ -121,16 +124,6 @@ struct ShmFrame {
     std::vector<Rect> Pending; // areas to show once a buffer comes back
 };
 
-// Wayland leaves key repeat to the client: the key held, and a timer that
-// counts its repeats at the compositor's rate after its delay.
-struct KeyRepeat {
-    int32_t Rate { 25 }; // per second; 0 for no repeat
-    int32_t DelayMs { 600 };
-    int Timer { -1 }; // a timerfd, which the backend waits on
-    uint32_t Key { 0 }; // the kernel's code of the key held, 0 for none
-    uint16_t VirtualKey { 0 };
-};
-
 struct WaylandKeyboard {
     wl_keyboard* Proxy { nullptr };
     xkb_context* Context { nullptr };
@@ -164,13 +157,13 @@ struct WaylandState {
 // Registry.cpp: the globals, the outputs and the seat.
 void ListenToRegistry(WaylandState& s);
 void DestroyGlobals(WaylandDisplay& display);
-Output* FindOutput(WaylandState& s, wl_output* proxy);
+Output* FindOutput(WaylandDisplay& display, wl_output* proxy);
 int32_t OutputScale(const WaylandState& s);
 
 // Window.cpp: the surface, its role and its sizes.
 void OpenToplevel(WaylandState& s, const std::string& caption);
 void DestroyWindow(WaylandWindow& window);
-int32_t MaxWindowSide(const WaylandState& s);
+int32_t MaxWindowSide(const WaylandWindow& window);
 bool ApplyConfigure(WaylandState& s, int32_t width, int32_t height);
 void SetDensity(WaylandState& s, int32_t density);
 
@@ -187,7 +180,7 @@ void CommitToFreeBuffer(WaylandState& s, std::span<const Rect> areas);
 void AttachKeyboard(WaylandState& s, wl_seat* seat);
 void DetachKeyboard(WaylandState& s);
 void DestroyKeyboard(WaylandKeyboard& keyboard);
-TShiftState ShiftState(WaylandState& s);
+TShiftState ShiftState(WaylandKeyboard& keyboard);
 void ReadRepeats(WaylandState& s);
 
 // Pointer.cpp: the mouse's buttons, position and cursor.

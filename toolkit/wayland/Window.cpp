@@ -11,7 +11,7 @@ namespace Wayland {
 
 namespace {
 
-int32_t ToBuffer(const WaylandState& s, int32_t units) { return Density::BufferPixels(units, s.Window.Density); }
+int32_t ToBuffer(const WaylandWindow& window, int32_t units) { return Density::BufferPixels(units, window.Density); }
 
 // Makes the buffers and the frame follow the window's size and density, and
 // tells the compositor how the buffer maps to the surface. True when the frame
@@ -21,11 +21,11 @@ bool FitBuffers(WaylandState& s)
     for (;;) {
         // One pool holds both buffers, and a pool's size is a 32-bit number:
         // a window of the largest size loses its last rows to it.
-        const int32_t width = std::max(1, ToBuffer(s, s.Window.Width));
+        const int32_t width = std::max(1, ToBuffer(s.Window, s.Window.Width));
         const int64_t rowsThatFit = INT32_MAX / (int64_t(width) * 8);
-        if (ToBuffer(s, s.Window.Height) > rowsThatFit)
+        if (ToBuffer(s.Window, s.Window.Height) > rowsThatFit)
             s.Window.Height = std::max(1, int32_t(rowsThatFit * ScaleDenominator / s.Window.Density));
-        const int32_t height = std::max(1, ToBuffer(s, s.Window.Height));
+        const int32_t height = std::max(1, ToBuffer(s.Window, s.Window.Height));
         if (s.Frame.Pool && width == s.Frame.BufferWidth && height == s.Frame.BufferHeight
             && s.Frame.Width == std::max(1, width / s.Window.Scale)
             && s.Frame.Height == std::max(1, height / s.Window.Scale))
@@ -56,7 +56,7 @@ bool FitBuffers(WaylandState& s)
     return true;
 }
 
-int32_t DesktopScale(const WaylandState& s) { return Density::NearestWholeScale(s.Window.Density); }
+int32_t DesktopScale(const WaylandWindow& window) { return Density::NearestWholeScale(window.Density); }
 
 // The scale and the window's first size: the player's scale or the output's,
 // fitted into the usable area, as on every platform.
@@ -64,7 +64,7 @@ void ChooseFirstSize(WaylandState& s)
 {
     std::optional<Rect> usable;
     if (s.Window.Bounds) {
-        usable = Rect { 0, 0, ToBuffer(s, s.Window.Bounds->Width), ToBuffer(s, s.Window.Bounds->Height) };
+        usable = Rect { 0, 0, ToBuffer(s.Window, s.Window.Bounds->Width), ToBuffer(s.Window, s.Window.Bounds->Height) };
     } else {
         for (const Output& output : s.Display.Outputs)
             if (output.Width > 0
@@ -72,12 +72,12 @@ void ChooseFirstSize(WaylandState& s)
                     || std::count(s.Window.Entered.begin(), s.Window.Entered.end(), output.Proxy)))
                 usable = Rect { 0, 0, output.Width, output.Height };
     }
-    const WindowFit fit = FitWindow(
-        { 0, 0, s.Window.ClientWidth, s.Window.ClientHeight }, ChooseScale(*s.Window.Options, DesktopScale(s)), usable);
+    const WindowFit fit = FitWindow({ 0, 0, s.Window.ClientWidth, s.Window.ClientHeight },
+        ChooseScale(*s.Window.Options, DesktopScale(s.Window)), usable);
     s.Window.Scale = fit.Scale;
     s.Window.PlayerScale = s.Window.Options->Scale > 0;
-    s.Window.Width = std::clamp(Density::UnitsHolding(fit.Place.Width, s.Window.Density), 1, MaxWindowSide(s));
-    s.Window.Height = std::clamp(Density::UnitsHolding(fit.Place.Height, s.Window.Density), 1, MaxWindowSide(s));
+    s.Window.Width = std::clamp(Density::UnitsHolding(fit.Place.Width, s.Window.Density), 1, MaxWindowSide(s.Window));
+    s.Window.Height = std::clamp(Density::UnitsHolding(fit.Place.Height, s.Window.Density), 1, MaxWindowSide(s.Window));
     s.Window.ScaleChosen = true;
 }
 
@@ -104,9 +104,9 @@ const xdg_surface_listener XdgSurfaceListener { OnXdgSurfaceConfigure };
 
 void OnToplevelConfigure(void* data, xdg_toplevel*, int32_t width, int32_t height, wl_array*)
 {
-    auto& s = *static_cast<WaylandState*>(data);
-    s.Window.ConfigureWidth = width;
-    s.Window.ConfigureHeight = height;
+    auto& window = static_cast<WaylandState*>(data)->Window;
+    window.ConfigureWidth = width;
+    window.ConfigureHeight = height;
 }
 
 void OnToplevelClose(void* data, xdg_toplevel*)
@@ -133,7 +133,7 @@ void OnSurfaceEnter(void* data, wl_surface*, wl_output* output)
     auto& s = *static_cast<WaylandState*>(data);
     // Each binding of an output gets its own enter, libdecor's among them;
     // only ours have a scale we know.
-    if (!FindOutput(s, output))
+    if (!FindOutput(s.Display, output))
         return;
     s.Window.Entered.push_back(output);
     if (!s.Window.Fractional)
@@ -159,9 +159,9 @@ const wp_fractional_scale_v1_listener FractionalScaleListener { OnPreferredScale
 } // namespace
 
 // The largest window, in surface units, whose buffer the game still holds.
-int32_t MaxWindowSide(const WaylandState& s)
+int32_t MaxWindowSide(const WaylandWindow& window)
 {
-    return std::max(1, int32_t(int64_t(MaxFrameSidePx) * ScaleDenominator / s.Window.Density));
+    return std::max(1, int32_t(int64_t(MaxFrameSidePx) * ScaleDenominator / window.Density));
 }
 
 // A new density, from the outputs the surface is on or the fractional scale.
@@ -176,9 +176,9 @@ void SetDensity(WaylandState& s, int32_t density)
     // The game keeps its size on the screen where the scale is the output's;
     // where the player chose one, it stays.
     if (!s.Window.PlayerScale)
-        s.Window.Scale = DesktopScale(s);
-    s.Window.Width = std::min(s.Window.Width, MaxWindowSide(s));
-    s.Window.Height = std::min(s.Window.Height, MaxWindowSide(s));
+        s.Window.Scale = DesktopScale(s.Window);
+    s.Window.Width = std::min(s.Window.Width, MaxWindowSide(s.Window));
+    s.Window.Height = std::min(s.Window.Height, MaxWindowSide(s.Window));
     if (FitBuffers(s))
         QueueResized(s);
 }
@@ -192,8 +192,8 @@ bool ApplyConfigure(WaylandState& s, int32_t width, int32_t height)
     if (!s.Window.ScaleChosen)
         ChooseFirstSize(s);
     if (width > 0 && height > 0) {
-        s.Window.Width = std::min(width, MaxWindowSide(s));
-        s.Window.Height = std::min(height, MaxWindowSide(s));
+        s.Window.Width = std::min(width, MaxWindowSide(s.Window));
+        s.Window.Height = std::min(height, MaxWindowSide(s.Window));
     }
     const bool first = !s.Window.Configured;
     s.Window.Configured = true;
@@ -228,7 +228,7 @@ void OpenToplevel(WaylandState& s, const std::string& caption)
     xdg_toplevel_add_listener(s.Window.Toplevel, &ToplevelListener, &s);
     xdg_toplevel_set_title(s.Window.Toplevel, caption.c_str());
     xdg_toplevel_set_app_id(s.Window.Toplevel, AppId);
-    xdg_toplevel_set_max_size(s.Window.Toplevel, MaxWindowSide(s), MaxWindowSide(s));
+    xdg_toplevel_set_max_size(s.Window.Toplevel, MaxWindowSide(s.Window), MaxWindowSide(s.Window));
     if (s.Display.DecorationManager) {
         s.Window.Decoration
             = zxdg_decoration_manager_v1_get_toplevel_decoration(s.Display.DecorationManager, s.Window.Toplevel);
