@@ -25,11 +25,13 @@ TickOutcome Tick(World& world, PlayArea area)
 {
     Body& bird = *world.Bird;
 
-    world.Velocity += 1;
-    bird.Top -= FallStep(world.Velocity);
+    world.Velocity = Wrapped(int64_t { world.Velocity } + 1);
+    bird.Top = Wrapped(int64_t { bird.Top } - FallStep(world.Velocity));
 
-    for (int slot = 1; slot <= PipeSlots::Count; ++slot)
-        world.Pipes[slot]->Left -= PipeStepPx;
+    for (int slot = 1; slot <= PipeSlots::Count; ++slot) {
+        Body& pipe = *world.Pipes[slot];
+        pipe.Left = Wrapped(int64_t { pipe.Left } - PipeStepPx);
+    }
 
     // Both tests run, then the recycling: the frame that ends the game may
     // already show a pair brought back to the right edge.
@@ -46,15 +48,15 @@ TickOutcome Tick(World& world, PlayArea area)
 
 bool BirdOutOfBounds(const Body& bird, PlayArea area)
 {
-    return (bird.Top < 0) | (bird.Top + bird.Height > area.Height);
+    return (bird.Top < 0) | (int64_t { bird.Top } + bird.Height > area.Height);
 }
 
 bool BoxesOverlap(const Body& a, const Body& b)
 {
-    return (a.Top + a.Height > b.Top)
-        & (b.Top + b.Height > a.Top)
-        & (a.Left + a.Width > b.Left)
-        & (b.Left + b.Width > a.Left);
+    return (int64_t { a.Top } + a.Height > b.Top)
+        & (int64_t { b.Top } + b.Height > a.Top)
+        & (int64_t { a.Left } + a.Width > b.Left)
+        & (int64_t { b.Left } + b.Width > a.Left);
 }
 
 bool BirdHitsPipe(const Body& bird, const PipeSlots& pipes)
@@ -78,9 +80,9 @@ void RecyclePipes(World& world, PlayArea area)
 
         lower.Left = area.Width;
         upper.Left = area.Width;
-        lower.Top = area.Height / 2 + 50 + 50 - world.Openings->Next();
+        lower.Top = Wrapped(int64_t { area.Height / 2 } + 50 + 50 - world.Openings->Next());
         // The upper pipe is placed from the lower pipe's height, not its own, so
         // the opening is not quite the gap constant; that is how the game plays.
-        upper.Top = lower.Top - OpeningGapPx - lower.Height;
+        upper.Top = Wrapped(int64_t { lower.Top } - OpeningGapPx - lower.Height);
     }
 }

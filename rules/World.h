@@ -91,8 +91,19 @@ void Hop(World& world);
 // The step always runs to its end, even on the tick that ends the game.
 [[nodiscard]] TickOutcome Tick(World& world, PlayArea area);
 
+// Coordinates and the velocity are 32-bit integers, and any value is allowed:
+// nothing in play comes near the ends, but a body or a play area may be set up
+// anywhere. Moves and placements are worked out in 64 bits, where they cannot
+// overflow, and brought back to 32 bits, which wraps round as two's-complement
+// arithmetic does (the conversion is defined so since C++20). Within the range
+// that is the plain result.
+constexpr int32_t Wrapped(int64_t value) { return static_cast<int32_t>(value); }
+
 // The pixels by which the bird rises on a tick whose (new) velocity is v.
-constexpr int32_t FallStep(int32_t velocity) { return 4 - 3 * velocity; }
+constexpr int32_t FallStep(int32_t velocity) { return Wrapped(4 - 3 * int64_t { velocity }); }
+
+// The tests compare in 64 bits, so an edge beyond the greatest coordinate is
+// still where it is.
 
 // True when the bird is above the top or below the bottom of the play area; a
 // bird touching either edge exactly is still inside.
