@@ -300,6 +300,38 @@ TEST_F(ScaledWindow, AResizeGivesTheGameTheWholeGamePixelsThatFit)
     EXPECT_EQ(FirstMisshownPixel(), "");
 }
 
+// Moved to a monitor of twice the DPI, the window is told a place and a size
+// for it, twice the old. The player's blocks are the screen's pixels, so the
+// window takes the place, keeps its client area and the game its frame, and
+// tells Windows beforehand the size it will take, so that the place Windows
+// suggests is for that size.
+TEST_F(ScaledWindow, KeepsItsClientAreaAndBlocksOnAMonitorOfAnotherDpi)
+{
+    RECT before {};
+    GetWindowRect(Window, &before);
+    SIZE asked { 2 * (before.right - before.left), 2 * (before.bottom - before.top) };
+    ASSERT_TRUE(SendMessageW(Window, WM_GETDPISCALEDSIZE, 192, reinterpret_cast<LPARAM>(&asked)));
+    const RECT suggested { 60, 50, 60 + 2 * (before.right - before.left), 50 + 2 * (before.bottom - before.top) };
+    SendMessageW(Window, WM_DPICHANGED, MAKEWPARAM(192, 192), reinterpret_cast<LPARAM>(&suggested));
+
+    RECT after {};
+    GetWindowRect(Window, &after);
+    EXPECT_EQ(after.left, 60);
+    EXPECT_EQ(after.top, 50);
+    EXPECT_EQ(after.right - after.left, asked.cx) << "the window took another size than it told Windows";
+    EXPECT_EQ(after.bottom - after.top, asked.cy);
+    const SIZE client = ClientSize(Window);
+    EXPECT_EQ(client.cx, 300);
+    EXPECT_EQ(client.cy, 200);
+    PlatformEvent event;
+    while (Platform->WaitEvent(Platform->NowNs(), event))
+        EXPECT_NE(event.Type, PlatformEvent::Kind::Resized) << "the game was given a new size";
+    EXPECT_EQ(Platform->Frame().Width, 150);
+    EXPECT_EQ(Platform->Frame().Height, 100);
+    PaintPattern();
+    EXPECT_EQ(FirstMisshownPixel(), "");
+}
+
 struct PointerCase {
     const char* Name;
     int32_t ScreenX, ScreenY; // in the client area
