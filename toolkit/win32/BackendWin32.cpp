@@ -223,6 +223,9 @@ public:
         if (margins.cx != m_margins.cx || margins.cy != m_margins.cy) {
             m_margins = margins;
             const WindowFit refit = ChooseFit(m_options, settings, m_margins);
+            // A larger frame may leave room for a smaller scale alone.
+            if (refit.Scale != m_frame->Scale())
+                m_frame.emplace(refit.Scale);
             if (!SetWindowPos(m_window, nullptr, refit.Place.Left, refit.Place.Top, refit.Place.Width + m_margins.cx,
                     refit.Place.Height + m_margins.cy, SWP_NOZORDER | SWP_NOACTIVATE))
                 throw Win32Error("SetWindowPos");

@@ -88,16 +88,30 @@ HWND OwnWindow(const wchar_t* caption)
     return search.Found;
 }
 
+// The application with its one form, of the given class, and the form's window.
+template <class Form>
+struct FormShown {
+    explicit FormShown(const wchar_t* caption)
+    {
+        App.Initialize();
+        App.CreateForm(Shown);
+        Window = OwnWindow(caption);
+    }
+
+    TApplication App;
+    Form* Shown { nullptr };
+    HWND Window { nullptr };
+};
+
 TEST(Win32Backend, TheClockGoesOnAndAResizeTakesEffectWhileTheWindowIsSized)
 {
     if (!GetEnvironmentVariableW(L"DISPLAY", nullptr, 0))
         GTEST_SKIP() << "no X server for Wine to show the window on";
-    TApplication app;
-    app.Initialize();
-    DragForm* form = nullptr;
-    app.CreateForm(form);
+    FormShown<DragForm> shown(L"Quillow drag test");
+    TApplication& app = shown.App;
+    DragForm* form = shown.Shown;
     form->Clock = &app.Platform();
-    HWND window = OwnWindow(L"Quillow drag test");
+    HWND window = shown.Window;
     ASSERT_NE(window, nullptr);
     // Windows' default, which Wine leaves off: the window takes each size
     // as the border moves, not only when the mouse is released. Set for this
@@ -466,11 +480,9 @@ TEST(Win32Backend, TheClockGoesOnWhileTheWindowMenuIsOpen)
 {
     if (!GetEnvironmentVariableW(L"DISPLAY", nullptr, 0))
         GTEST_SKIP() << "no X server for Wine to show the window on";
-    TApplication app;
-    app.Initialize();
-    MenuForm* form = nullptr;
-    app.CreateForm(form);
-    HWND window = OwnWindow(L"Quillow menu test");
+    FormShown<MenuForm> shown(L"Quillow menu test");
+    TApplication& app = shown.App;
+    HWND window = shown.Window;
     ASSERT_NE(window, nullptr);
     SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     SetForegroundWindow(window);
@@ -487,10 +499,10 @@ TEST(Win32Backend, TheClockGoesOnWhileTheWindowMenuIsOpen)
     bool closed = false;
     std::thread player([&] {
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        const auto waitFor = [&](auto shown) {
-            while (!shown() && std::chrono::steady_clock::now() < until)
+        const auto waitFor = [&](auto seen) {
+            while (!seen() && std::chrono::steady_clock::now() < until)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            return shown();
+            return seen();
         };
         if (waitFor([&] { return BoxPlaceShown(window) >= 0; })) {
             PressKeys({ { VK_MENU, true }, { VK_SPACE, true }, { VK_SPACE, false }, { VK_MENU, false } });
