@@ -381,4 +381,49 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, ProgramWords,
         CommandLineCase { "ACharacterBeyondTheFirstPlane", L"quillow.exe \U0001F426", { "\xf0\x9f\x90\xa6" } }),
     [](const auto& testCase) { return std::string(testCase.param.Name); });
 
+// What the program would print, as a message box shows it: paragraphs and
+// options on lines of their own for the box to wrap, not the 80 columns of a
+// terminal; a path as it was typed; and every line with a no-break space of
+// room at its end.
+struct BoxCase {
+    const char* Name;
+    const char* Text;
+    const wchar_t* Shown;
+};
+
+class MessageBoxLayout : public ::testing::TestWithParam<BoxCase> { };
+
+TEST_P(MessageBoxLayout, IsLaidOutForTheBox)
+{
+    EXPECT_EQ(MessageBoxText(GetParam().Text), GetParam().Shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, MessageBoxLayout,
+    ::testing::Values(BoxCase { "TheVersion", "quillow 1.0.0\n", L"quillow 1.0.0\u00a0" },
+        BoxCase { "TheUsage",
+            "Usage: quillow [OPTION]...\n"
+            "Keep the bird in the air between the pipes. Press the space bar or a mouse\n"
+            "button to hop; the picture freezes when the bird touches a pipe or leaves\n"
+            "the play area. Close the window to quit.\n"
+            "\n"
+            "Options:\n"
+            "  --scale N    show every pixel of the game as N by N pixels of the screen,\n"
+            "               N a whole number from 1 to 8 (the default follows the desktop)\n"
+            "  --help       show this help and exit\n",
+            L"Usage: quillow [OPTION]...\u00a0\n"
+            L"Keep the bird in the air between the pipes. Press the space bar or a mouse button to hop; the "
+            L"picture freezes when the bird touches a pipe or leaves the play area. Close the window to quit.\u00a0\n"
+            L"\n"
+            L"Options:\u00a0\n"
+            L"--scale N: show every pixel of the game as N by N pixels of the screen, N a whole number from 1 to 8 "
+            L"(the default follows the desktop)\u00a0\n"
+            L"--help: show this help and exit\u00a0" },
+        BoxCase { "APathAsTyped", "quillow: unexpected argument 'C:\\\\Pfad mit Leerzeichen\\\\'; see 'quillow --help'\n",
+            L"quillow: unexpected argument 'C:\\Pfad mit Leerzeichen\\'; see 'quillow --help'\u00a0" },
+        BoxCase { "TwoBackslashesTyped", "quillow: unexpected argument '\\\\\\\\server'\n",
+            L"quillow: unexpected argument '\\\\server'\u00a0" },
+        BoxCase { "AnEscapeStays", "quillow: unexpected argument 'a\\x1Bc'\n",
+            L"quillow: unexpected argument 'a\\x1Bc'\u00a0" }),
+    [](const auto& testCase) { return std::string(testCase.param.Name); });
+
 } // namespace
