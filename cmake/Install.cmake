@@ -108,11 +108,12 @@ if(WIN32 OR EMSCRIPTEN)
         install(FILES ${QUILLOW_STAGED}/${name} DESTINATION .)
     endforeach()
     # Beside stb, the Windows program has mingw-w64's runtime and threads and
-    # GCC's C++ runtime linked in; the page has nothing else of others'.
+    # GCC's C++ runtime linked in; the page, Emscripten's runtime, its C
+    # library (musl) and the LLVM runtimes.
     if(WIN32)
         quillow_notices(NOTICES.txt CRLF stb mingw-w64-runtime gdtoa winpthreads gcc-runtime)
     else()
-        quillow_notices(NOTICES.txt UNIX stb)
+        quillow_notices(NOTICES.txt UNIX stb emscripten musl llvm-runtimes)
     endif()
     install(FILES ${QUILLOW_STAGED}/NOTICES.txt DESTINATION .)
     quillow_open_installed_folders()
