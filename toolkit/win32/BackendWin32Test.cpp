@@ -400,24 +400,22 @@ TEST_P(MessageBoxLayout, IsLaidOutForTheBox)
 
 INSTANTIATE_TEST_SUITE_P(Texts, MessageBoxLayout,
     ::testing::Values(BoxCase { "TheVersion", "quillow 1.0.0\n", L"quillow 1.0.0\u00a0" },
-        BoxCase { "TheUsage",
-            "Usage: quillow [OPTION]...\n"
-            "Keep the bird in the air between the pipes. Press the space bar or a mouse\n"
-            "button to hop; the picture freezes when the bird touches a pipe or leaves\n"
-            "the play area. Close the window to quit.\n"
+        BoxCase { "AUsageBrokenForATerminal",
+            "Usage: game [OPTION]...\n"
+            "A first paragraph that a terminal's eighty columns broke in the middle of\n"
+            "its second sentence, and whose last line is short.\n"
             "\n"
             "Options:\n"
-            "  --scale N    show every pixel of the game as N by N pixels of the screen,\n"
-            "               N a whole number from 1 to 8 (the default follows the desktop)\n"
-            "  --help       show this help and exit\n",
-            L"Usage: quillow [OPTION]...\u00a0\n"
-            L"Keep the bird in the air between the pipes. Press the space bar or a mouse button to hop; the "
-            L"picture freezes when the bird touches a pipe or leaves the play area. Close the window to quit.\u00a0\n"
+            "  --size N     a description long enough that it goes on in a second line,\n"
+            "               indented under the first\n"
+            "  --quiet      say nothing\n",
+            L"Usage: game [OPTION]...\u00a0\n"
+            L"A first paragraph that a terminal's eighty columns broke in the middle of its second sentence, "
+            L"and whose last line is short.\u00a0\n"
             L"\n"
             L"Options:\u00a0\n"
-            L"--scale N: show every pixel of the game as N by N pixels of the screen, N a whole number from 1 to 8 "
-            L"(the default follows the desktop)\u00a0\n"
-            L"--help: show this help and exit\u00a0" },
+            L"--size N: a description long enough that it goes on in a second line, indented under the first\u00a0\n"
+            L"--quiet: say nothing\u00a0" },
         BoxCase { "APathAsTyped", "quillow: unexpected argument 'C:\\\\Pfad mit Leerzeichen\\\\'; see 'quillow --help'\n",
             L"quillow: unexpected argument 'C:\\Pfad mit Leerzeichen\\'; see 'quillow --help'\u00a0" },
         BoxCase { "TwoBackslashesTyped", "quillow: unexpected argument '\\\\\\\\server'\n",
