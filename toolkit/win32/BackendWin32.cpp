@@ -538,10 +538,7 @@ std::string ShowPlatformText(TextKind kind, std::string_view text)
     }
     if (kind == TextKind::Warning)
         return {};
-    std::string message(text);
-    while (!message.empty() && message.back() == '\n')
-        message.pop_back();
-    MessageBoxW(nullptr, Utf16FromUtf8(message).c_str(), L"Quillow",
+    MessageBoxW(nullptr, MessageBoxText(text).c_str(), L"Quillow",
         MB_OK | (kind == TextKind::Error ? MB_ICONERROR : MB_ICONINFORMATION));
     return {};
 }
