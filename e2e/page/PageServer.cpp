@@ -26,14 +26,17 @@ std::string ContentType(const std::string& extension)
         return "image/png";
     if (extension == ".wasm")
         return "application/wasm";
+    if (extension == ".webmanifest")
+        return "application/manifest+json";
     return "application/octet-stream";
 }
 
 } // namespace
 
-PageServer::PageServer(std::filesystem::path folder, Headers headers)
+PageServer::PageServer(std::filesystem::path folder, Headers headers, Delays delays)
     : m_folder(std::move(folder))
     , m_headers(std::move(headers))
+    , m_delays(std::move(delays))
 {
     m_listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address {};
@@ -121,6 +124,8 @@ void PageServer::Answer(int connection)
         std::lock_guard lock(m_mutex);
         m_requests.push_back(method + " " + target + " " + status.substr(0, 3));
     }
+    if (const auto delay = m_delays.find(name); delay != m_delays.end())
+        std::this_thread::sleep_for(delay->second);
     std::string answer = "HTTP/1.1 " + status + "\r\nContent-Type: " + type + "\r\nContent-Length: "
         + std::to_string(body.size()) + "\r\nConnection: close\r\n";
     for (const auto& [header, value] : m_headers)

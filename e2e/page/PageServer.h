@@ -6,6 +6,7 @@
 // Content-Security-Policy, say). It remembers what was asked for.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -18,9 +19,11 @@ class PageServer {
 public:
     // Header names and values sent with every answer.
     using Headers = std::map<std::string, std::string>;
+    // How long the host takes over a file, by name, as a slow link would.
+    using Delays = std::map<std::string, std::chrono::milliseconds>;
 
     // Throws std::runtime_error when it cannot listen.
-    explicit PageServer(std::filesystem::path folder, Headers headers = {});
+    explicit PageServer(std::filesystem::path folder, Headers headers = {}, Delays delays = {});
     PageServer(const PageServer&) = delete;
     PageServer& operator=(const PageServer&) = delete;
     ~PageServer();
@@ -37,6 +40,7 @@ private:
 
     std::filesystem::path m_folder;
     Headers m_headers;
+    Delays m_delays;
     int m_listener { -1 };
     uint16_t m_port { 0 };
     std::atomic<bool> m_stopping { false };

@@ -66,7 +66,12 @@ protected:
     // Loads the game over http, as from any static host.
     void OpenGame() { Page().Navigate(GameUrl()); }
     // From now on the host sends these headers with every file.
-    void ServeWith(PageServer::Headers headers) { m_server.emplace(PagePath().parent_path(), std::move(headers)); }
+    void ServeWith(PageServer::Headers headers, PageServer::Delays delays = {})
+    {
+        m_server.emplace(PagePath().parent_path(), std::move(headers), std::move(delays));
+    }
+    // The host goes away, and with it the network the page came from.
+    void StopServing() { m_server.reset(); }
     std::vector<std::string> Requests() const { return m_server->Requests(); }
     std::string GameUrl() const { return m_server->Url(PagePath().filename().string()); }
 
@@ -88,13 +93,13 @@ protected:
     // height. Null when none shows within the timeout.
     nlohmann::json WaitForErrorLine()
     {
-        const auto until = std::chrono::steady_clock::now() + 10s;
+        const auto until = std::chrono::steady_clock::now() + 20s;
         while (std::chrono::steady_clock::now() < until) {
             nlohmann::json shown = Evaluate(R"((() => {
                 const line = document.getElementById("error");
                 // The page's own line stands until its script has run, which
                 // a page complete has done, where it may run at all.
-                if (!line || line.hidden || document.readyState !== "complete")
+                if (!line || line.hidden || document.readyState !== "complete" || !line.getClientRects().length)
                     return null;
                 const rect = line.getBoundingClientRect();
                 const canvas = document.getElementById("canvas");
@@ -376,10 +381,11 @@ TEST_F(WebPage, ResizingTheFrameMovesTheFloorAndWherePipesComeBack)
     OpenGame();
     ASSERT_GE(View->WaitForTick({}, 1), 1);
     // The player drags the frame's lower right corner, where the browser
-    // draws its resize handle, 248 by 234 pixels further.
-    const auto [left, top] = View->CanvasOrigin();
-    const double x = left + 552 - 4;
-    const double y = top + 466 - 4;
+    // draws its resize handle, below the canvas, 248 by 234 pixels further.
+    const nlohmann::json corner = Evaluate("(() => { const r = document.getElementById('frame').getBoundingClientRect();"
+                                           " return [r.right, r.bottom]; })()");
+    const double x = corner[0].get<double>() - 1 - 4;
+    const double y = corner[1].get<double>() - 1 - 4;
     Page().Call("Input.dispatchMouseEvent", { { "type", "mouseMoved" }, { "x", x }, { "y", y } });
     Page().Call("Input.dispatchMouseEvent",
         { { "type", "mousePressed" }, { "x", x }, { "y", y }, { "button", "left" }, { "buttons", 1 }, { "clickCount", 1 } });
@@ -569,12 +575,117 @@ TEST_F(WebPage, AsksTheHostOnlyForFilesItHas)
         EXPECT_TRUE(request.ends_with(" 200")) << request;
 }
 
+TEST_F(WebPage, TheCanvasIsShownWholeWithTheGripBesideIt)
+{
+    // What reaches the screen where the canvas is, against what the canvas
+    // holds: anything the browser draws over the game (its resize grip, say)
+    // shows as a difference, once the picture stands still.
+    OpenGame();
+    const auto frozen = View->WaitForFrozenFrame();
+    ASSERT_TRUE(frozen);
+    const nlohmann::json rect = Evaluate("(() => { const r = document.getElementById('canvas').getBoundingClientRect();"
+                                         " return [r.left, r.top, r.width, r.height]; })()");
+    const nlohmann::json shot = Page().Call("Page.captureScreenshot",
+        { { "format", "png" },
+            { "clip", { { "x", rect[0] }, { "y", rect[1] }, { "width", rect[2] }, { "height", rect[3] }, { "scale", 1 } } } });
+    const Bitmap screen = DecodePng(shot["data"].get<std::string>());
+    ASSERT_EQ(screen.Width, frozen->Width);
+    ASSERT_EQ(screen.Height, frozen->Height);
+    int differing = 0;
+    for (std::size_t i = 0; i < screen.Pixels.size(); ++i)
+        differing += screen.Pixels[i] != frozen->Pixels[i] ? 1 : 0;
+    EXPECT_EQ(differing, 0) << "the screen shows something over the canvas";
+    // And the grip is still the frame's, for the player to resize it.
+    EXPECT_EQ(Evaluate("getComputedStyle(document.getElementById('frame')).resize"), "both");
+}
+
+// Notes, before each frame the browser paints, whether the page's line of
+// failure is laid out to be seen.
+constexpr const char* WatchForTheErrorLine = R"(
+window.errorLineShown = false;
+(function look() {
+    const line = document.getElementById("error");
+    if (line && line.getClientRects().length && getComputedStyle(line).visibility !== "hidden")
+        window.errorLineShown = true;
+    requestAnimationFrame(look);
+})();
+)";
+
+TEST_F(WebPage, AScriptSlowToArriveShowsNoFailureMeanwhile)
+{
+    ServeWith({}, { { "quillow.js", 2s } });
+    Page().AddScriptBeforeLoad(WatchForTheErrorLine);
+    OpenGame();
+    ASSERT_GE(View->WaitForTick({}, 0), 0) << "the game does not start once its script has come";
+    EXPECT_EQ(Evaluate("errorLineShown"), false) << "the page showed a failure while its script was on its way";
+}
+
+TEST_F(WebPage, WithJavaScriptOffThePageSaysWhatItNeeds)
+{
+    Page().Call("Emulation.setScriptExecutionDisabled", { { "value", true } });
+    OpenGame();
+    const nlohmann::json shown = WaitForErrorLine();
+    ASSERT_FALSE(shown.is_null()) << "the page shows no line";
+    EXPECT_EQ(shown[0],
+        "quillow: the game needs JavaScript and WebAssembly, which this browser or the page's host does not allow");
+    EXPECT_EQ(shown[2], false) << "a canvas shows beside the line";
+}
+
+TEST_F(WebPage, ChromiumFindsThePageInstallable)
+{
+    OpenGame();
+    ASSERT_GE(View->WaitForTick({}, 0), 0);
+    const nlohmann::json manifest = Page().Call("Page.getAppManifest");
+    EXPECT_EQ(manifest.value("errors", nlohmann::json::array()), nlohmann::json::array()) << manifest.dump();
+    const nlohmann::json parsed = nlohmann::json::parse(manifest.value("data", std::string("{}")));
+    EXPECT_EQ(parsed.value("name", ""), "Quillow");
+    EXPECT_EQ(parsed.value("display", ""), "standalone");
+    std::vector<std::string> icons;
+    for (const auto& icon : parsed.value("icons", nlohmann::json::array()))
+        icons.push_back(icon.value("sizes", "") + " " + icon.value("purpose", "any"));
+    EXPECT_EQ(icons, (std::vector<std::string> { "192x192 any", "512x512 any", "512x512 maskable" }));
+    // The icons are the bird's, and as large as they say.
+    const nlohmann::json sizes = Evaluate(R"(Promise.all(["quillow-192.png", "quillow-512.png", "quillow-maskable-512.png"]
+        .map((name) => fetch(name).then((r) => r.blob()).then(createImageBitmap).then((b) => [b.width, b.height]))))");
+    EXPECT_EQ(sizes, nlohmann::json::parse("[[192,192],[512,512],[512,512]]"));
+
+    const nlohmann::json errors = Page().Call("Page.getInstallabilityErrors");
+    EXPECT_EQ(errors.value("installabilityErrors", nlohmann::json::array()), nlohmann::json::array()) << errors.dump();
+}
+
+TEST_F(WebPage, AfterOneVisitThePagePlaysWithoutTheNetwork)
+{
+    OpenGame();
+    ASSERT_GE(View->WaitForTick({}, 0), 0);
+    // Ready once the worker has kept every file and taken the page over.
+    const nlohmann::json kept = Evaluate(R"(navigator.serviceWorker.ready.then(async () => {
+        while (!navigator.serviceWorker.controller)
+            await new Promise((resolve) => navigator.serviceWorker.addEventListener("controllerchange", resolve, { once: true }));
+        const names = await caches.keys();
+        return [names, names.length ? (await (await caches.open(names[0])).keys()).length : 0];
+    }))");
+    ASSERT_EQ(kept[0].size(), 1u) << kept.dump();
+    EXPECT_TRUE(kept[0][0].get<std::string>().starts_with("quillow-")) << kept.dump();
+    EXPECT_EQ(kept[1], 8) << "the worker keeps other files than the page's";
+
+    StopServing();
+    Page().Call("Network.enable");
+    Page().Call("Network.emulateNetworkConditions",
+        { { "offline", true }, { "latency", 0 }, { "downloadThroughput", -1 }, { "uploadThroughput", -1 } });
+    Page().Navigate(GameUrl());
+    const auto frozen = View->WaitForFrozenFrame();
+    ASSERT_TRUE(frozen) << "the page does not play offline";
+    const auto end = View->MatchEnd(*frozen, { Script {} });
+    ASSERT_TRUE(end) << "offline, the frozen frame is no end the rules allow";
+    EXPECT_EQ(end->Ticks, 20);
+}
+
 struct ViewportCase {
     const char* Name;
     int Width;
     int Height;
     double DeviceScale;
-    bool Mobile;
+    bool Mobile; // a phone's viewport, which zooms out over a page wider than itself
 };
 
 void PrintTo(const ViewportCase& testCase, std::ostream* out)
@@ -582,50 +693,93 @@ void PrintTo(const ViewportCase& testCase, std::ostream* out)
     *out << testCase.Name << " (" << testCase.Width << "x" << testCase.Height << ")";
 }
 
-class WebViewport : public WebPage, public ::testing::WithParamInterface<ViewportCase> { };
+const ViewportCase Viewports[] = {
+    { "Small", 320, 240, 1, false },
+    { "PhoneHeldSideways", 740, 360, 3, true },
+    { "UprightPhone", 390, 844, 3, true },
+    { "NarrowUprightPhone", 360, 800, 3, true },
+    { "WideUprightPhone", 412, 915, 2.625, true },
+};
+
+struct ViewportPressCase {
+    ViewportCase Viewport;
+    const char* Where;
+    std::pair<int32_t, int32_t> (*Target)(const Outcome&);
+    bool Hops;
+};
+
+void PrintTo(const ViewportPressCase& testCase, std::ostream* out)
+{
+    PrintTo(testCase.Viewport, out);
+    *out << " " << testCase.Where;
+}
+
+std::vector<ViewportPressCase> ViewportPressCases()
+{
+    std::vector<ViewportPressCase> cases;
+    for (const ViewportCase& viewport : Viewports) {
+        cases.push_back({ viewport, "OnBird", OnBird, false });
+        cases.push_back({ viewport, "OnBackground", OnBackground, true });
+    }
+    return cases;
+}
+
+class WebViewport : public WebPage, public ::testing::WithParamInterface<ViewportPressCase> { };
 
 TEST_P(WebViewport, ShowsTheWholeGameShrunkWithoutScrollingAndAPressLandsWhereItIsShown)
 {
-    Page().Call("Emulation.setDeviceMetricsOverride", { { "width", GetParam().Width }, { "height", GetParam().Height },
-        { "deviceScaleFactor", GetParam().DeviceScale }, { "mobile", GetParam().Mobile } });
+    const ViewportCase& viewport = GetParam().Viewport;
+    Page().Call("Emulation.setDeviceMetricsOverride", { { "width", viewport.Width }, { "height", viewport.Height },
+        { "deviceScaleFactor", viewport.DeviceScale }, { "mobile", viewport.Mobile } });
+    if (viewport.Mobile)
+        Page().Call("Emulation.setTouchEmulationEnabled", { { "enabled", true }, { "maxTouchPoints", 5 } });
     OpenGame();
     const int shown = View->WaitForTick({}, 4);
     ASSERT_GE(shown, 4);
+    // The screen's own width and height, which a phone's innerWidth is not
+    // once a page is wider than the screen.
     const nlohmann::json layout = Evaluate(R"((() => {
         const canvas = document.getElementById("canvas");
         const rect = canvas.getBoundingClientRect();
         const page = document.scrollingElement;
-        return [canvas.width, canvas.height, rect.left, rect.top, rect.right, rect.bottom, innerWidth, innerHeight,
-            page.scrollWidth, page.scrollHeight];
+        return [canvas.width, canvas.height, rect.left, rect.top, rect.right, rect.bottom,
+            visualViewport.scale, 0,
+            page.scrollWidth, page.scrollHeight, innerWidth];
     })())");
+    const double screenWidth = viewport.Width;
+    const double screenHeight = viewport.Height;
     // The game itself keeps its size: the same world, shrunk to be seen.
     EXPECT_EQ(layout[0], 552);
     EXPECT_EQ(layout[1], 466);
     EXPECT_GE(layout[2].get<double>(), 0);
     EXPECT_GE(layout[3].get<double>(), 0);
-    EXPECT_LE(layout[4].get<double>(), layout[6].get<double>()) << "the game runs off the right";
-    EXPECT_LE(layout[5].get<double>(), layout[7].get<double>()) << "the game runs off the bottom";
-    EXPECT_LE(layout[8].get<double>(), layout[6].get<double>()) << "the page scrolls sideways";
-    EXPECT_LE(layout[9].get<double>(), layout[7].get<double>()) << "the page scrolls down";
+    EXPECT_LE(layout[4].get<double>(), screenWidth) << "the game runs off the right";
+    EXPECT_LE(layout[5].get<double>(), screenHeight) << "the game runs off the bottom";
+    EXPECT_NEAR(layout[6].get<double>(), 1, 0.01) << "the browser zoomed out to show the page";
+    EXPECT_LE(layout[8].get<double>(), screenWidth) << "the page scrolls sideways";
+    EXPECT_LE(layout[9].get<double>(), screenHeight) << "the page scrolls down";
+    EXPECT_LE(layout[10].get<double>(), screenWidth) << "the page is wider than the screen";
     // Shrunk evenly, so the game's shape stays.
     const double across = (layout[4].get<double>() - layout[2].get<double>()) / 552;
     const double down = (layout[5].get<double>() - layout[3].get<double>()) / 466;
     EXPECT_NEAR(across, down, 0.01);
 
-    // A press on the bird as it is shown does not hop: it lands on the bird.
+    // A press where the bird or the background is shown lands on it: a tap
+    // on a phone, the mouse elsewhere.
     const int now = View->WaitForTick({}, shown);
     ASSERT_GE(now, shown);
-    const auto [x, y] = OnBird(View->Prediction({}, now));
-    View->PressAt(x, y, "left");
+    const auto [x, y] = GetParam().Target(View->Prediction({}, now));
+    if (viewport.Mobile)
+        View->TouchAt(x, y);
+    else
+        View->PressAt(x, y, "left");
     const auto seen = View->WaitForHopOrNot(now);
     ASSERT_TRUE(seen) << "the canvas showed no world the rules allow";
-    EXPECT_TRUE(PressAnsweredRightly(*seen, false, { x, y }, *View))
+    EXPECT_TRUE(PressAnsweredRightly(*seen, GetParam().Hops, { x, y }, *View))
         << (seen->HopBefore ? "a hop before tick " + std::to_string(*seen->HopBefore) : std::string("no hop"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Viewports, WebViewport,
-    ::testing::Values(ViewportCase { "Small", 320, 240, 1, false },
-        ViewportCase { "PhoneHeldSideways", 740, 360, 3, true }),
-    [](const auto& testCase) { return std::string(testCase.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Viewports, WebViewport, ::testing::ValuesIn(ViewportPressCases()),
+    [](const auto& testCase) { return std::string(testCase.param.Viewport.Name) + testCase.param.Where; });
 
 } // namespace
