@@ -33,10 +33,11 @@ std::string ContentType(const std::string& extension)
 
 } // namespace
 
-PageServer::PageServer(std::filesystem::path folder, Headers headers, Delays delays)
+PageServer::PageServer(std::filesystem::path folder, Headers headers, Delays delays, std::string first)
     : m_folder(std::move(folder))
     , m_headers(std::move(headers))
     , m_delays(std::move(delays))
+    , m_first(std::move(first))
 {
     m_listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address {};
@@ -112,13 +113,19 @@ void PageServer::Answer(int connection)
     std::string body;
     const std::filesystem::path file = m_folder / name;
     std::ifstream stream(file, std::ios::binary);
-    if (method != "GET" || name.empty() || name.find("..") != std::string::npos || !stream) {
+    if (!m_first.empty() && method == "GET" && name == FirstScriptName) {
+        body = m_first;
+        type = ContentType(".js");
+    } else if (method != "GET" || name.empty() || name.find("..") != std::string::npos || !stream) {
         status = "404 Not Found";
         type = "text/plain";
         body = "not found\n";
     } else {
         body.assign(std::istreambuf_iterator<char>(stream), {});
         type = ContentType(file.extension().string());
+        const std::size_t head = body.find("<head>");
+        if (!m_first.empty() && file.extension() == ".html" && head != std::string::npos)
+            body.insert(head + 6, std::string("\n<script src=\"") + FirstScriptName + "\"></script>");
     }
     {
         std::lock_guard lock(m_mutex);

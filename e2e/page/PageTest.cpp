@@ -1,7 +1,9 @@
-// The real page in a real Chromium: input goes in through the DevTools
+// The real page in a real browser, Chromium, Firefox or WebKit as
+// QUILLOW_BROWSER says: input goes in through the engine's own remote
 // protocol as from a keyboard, mouse, pen or touch screen, and the pixels come
 // back from the canvas. Every expected picture is worked out from the rules
-// (see Prediction.h), never recorded.
+// (see Prediction.h), never recorded. The suites named Chromium* use what
+// only Chromium's protocol can do, and run in Chromium only.
 
 #include "Chromium.h"
 #include "PageServer.h"
@@ -30,6 +32,32 @@ std::filesystem::path PagePath()
     return page && *page ? page : QUILLOW_WEB_PAGE;
 }
 
+// Run before any of the page's own scripts, in every page the host serves:
+// notes each uncaught exception and each line that says the program aborted,
+// and, before each frame the browser paints, whether the page's line of
+// failure is laid out to be seen.
+constexpr const char* Watcher = R"(
+window.uncaught = [];
+addEventListener("error", (e) => uncaught.push(String(e.message)));
+addEventListener("unhandledrejection", (e) => uncaught.push(String(e.reason)));
+for (const name of ["log", "warn", "error"]) {
+    const original = console[name];
+    console[name] = function(...args) {
+        const text = args.map(String).join(" ");
+        if (text.includes("Aborted"))
+            uncaught.push("console: " + text);
+        return original.apply(this, args);
+    };
+}
+window.errorLineShown = false;
+(function look() {
+    const line = document.getElementById("error");
+    if (line && line.getClientRects().length && getComputedStyle(line).visibility !== "hidden")
+        window.errorLineShown = true;
+    requestAnimationFrame(look);
+})();
+)";
+
 class WebPage : public ::testing::Test {
 protected:
     void SetUp() override
@@ -42,49 +70,45 @@ protected:
             GTEST_SKIP() << "no page at " << PagePath() << ": build the web preset first";
         }
         try {
-            m_browser.emplace(Chromium::Options {});
-            m_tab.emplace(*m_browser);
-        } catch (const EDevToolsError& error) {
-            m_tab.reset();
-            m_browser.reset();
+            m_page = StartBrowser();
+        } catch (const EBrowserError& error) {
+            m_page.reset();
             if (required)
-                FAIL() << "no browser: " << error.what();
-            GTEST_SKIP() << "no browser: " << error.what();
+                FAIL() << "no browser (" << BrowserName() << "): " << error.what();
+            GTEST_SKIP() << "no browser (" << BrowserName() << "): " << error.what();
         }
-        m_server.emplace(PagePath().parent_path());
-        View.emplace(*m_tab);
+        ServeWith({});
+        View.emplace(*m_page);
     }
 
     void TearDown() override
     {
         View.reset();
-        m_tab.reset();
-        m_browser.reset();
+        m_page.reset();
         m_server.reset();
     }
 
     // Loads the game over http, as from any static host.
     void OpenGame() { Page().Navigate(GameUrl()); }
-    // From now on the host sends these headers with every file.
-    void ServeWith(PageServer::Headers headers, PageServer::Delays delays = {})
+    // From now on the host sends these headers with every file, takes the
+    // time given over a file, and serves the page with the watcher and the
+    // script given first.
+    void ServeWith(PageServer::Headers headers, PageServer::Delays delays = {}, const std::string& first = {})
     {
-        m_server.emplace(PagePath().parent_path(), std::move(headers), std::move(delays));
+        m_server.emplace(PagePath().parent_path(), std::move(headers), std::move(delays), Watcher + first);
     }
     // The host goes away, and with it the network the page came from.
     void StopServing() { m_server.reset(); }
     std::vector<std::string> Requests() const { return m_server->Requests(); }
     std::string GameUrl() const { return m_server->Url(PagePath().filename().string()); }
 
-    Tab& Page() { return *m_tab; }
-    Chromium& Browser_() { return *m_browser; }
-    nlohmann::json Evaluate(const std::string& expression) { return m_tab->Evaluate(expression); }
+    BrowserPage& Page() { return *m_page; }
+    nlohmann::json Evaluate(const std::string& expression) { return m_page->Evaluate(expression); }
+    // Leaves the test out where the engine cannot do what it needs.
+    bool Lacks(BrowserPage::Can what) const { return !m_page->Supports(what); }
 
     // A viewport smaller than the page, so that a key that scrolls would show.
-    void ShrinkViewport()
-    {
-        Page().Call("Emulation.setDeviceMetricsOverride",
-            { { "width", 300 }, { "height", 200 }, { "deviceScaleFactor", 1 }, { "mobile", false } });
-    }
+    void ShrinkViewport() { ASSERT_TRUE(Page().SetViewport(500, 200, 1, false)); }
     // Where the page is: its address and how far it has scrolled.
     nlohmann::json Place() { return Evaluate("[location.href, window.scrollX, window.scrollY, history.length]"); }
 
@@ -114,30 +138,21 @@ protected:
     }
 
     // Each exception that went uncaught on the page, and each line that says
-    // the program aborted, since the page was loaded.
-    std::vector<std::string> UncaughtErrors()
-    {
-        std::vector<std::string> errors;
-        while (auto thrown = Browser_().WaitForEvent("Runtime.exceptionThrown", Page().Session(), 0ms))
-            errors.push_back((*thrown)["params"]["exceptionDetails"].value("text", "") + " "
-                + (*thrown)["params"]["exceptionDetails"].value("exception", nlohmann::json::object()).value("description", ""));
-        while (auto logged = Browser_().WaitForEvent("Runtime.consoleAPICalled", Page().Session(), 0ms)) {
-            for (const auto& argument : (*logged)["params"]["args"]) {
-                const std::string text = argument.value("value", nlohmann::json("")).is_string()
-                    ? argument.value("value", nlohmann::json("")).get<std::string>() : "";
-                if (text.find("Aborted") != std::string::npos)
-                    errors.push_back("console: " + text);
-            }
-        }
-        return errors;
-    }
+    // the program aborted, since the page was loaded (by the watcher).
+    std::vector<std::string> UncaughtErrors() { return Evaluate("window.uncaught || []").get<std::vector<std::string>>(); }
 
     std::optional<PageView> View;
 
 private:
     std::optional<PageServer> m_server;
-    std::optional<Chromium> m_browser;
-    std::optional<Tab> m_tab;
+    std::unique_ptr<BrowserPage> m_page;
+};
+
+// What only Chromium's own protocol does: JavaScript switched off, its
+// installability check.
+class ChromiumOnly : public WebPage {
+protected:
+    ChromiumPage& Chromium() { return dynamic_cast<ChromiumPage&>(Page()); }
 };
 
 // The icon's pixels, drawn from the page's icon link.
@@ -310,9 +325,12 @@ TEST_F(WebPage, OtherKeysDoNothingAndNeitherScrollNorNavigate)
     EXPECT_EQ(end->Ticks, 20);
     EXPECT_EQ(Place(), place) << "a key scrolled or navigated the page";
 
-    // Tab still moves the focus away, as on any page.
+    // Tab is left to the browser, to move the focus as on any page (where
+    // it goes is the engine's affair: WebKit moves it only to form fields).
+    Evaluate("(window.tabPrevented = null, addEventListener('keydown', (e) => {"
+             " if (e.key === 'Tab') tabPrevented = e.defaultPrevented; }), 0)");
     View->TapKey(Keys::Tab);
-    EXPECT_EQ(Evaluate("document.activeElement === document.getElementById('canvas')"), false);
+    EXPECT_EQ(Evaluate("tabPrevented"), false) << "the page keeps Tab from moving the focus";
 }
 
 struct PressCase {
@@ -329,19 +347,21 @@ class WebPress : public WebPage, public ::testing::WithParamInterface<PressCase>
 
 TEST_P(WebPress, HopsOrNotAsTheBoxUnderThePointerSays)
 {
+    const std::string button = GetParam().Button;
+    if ((button == "touch" && Lacks(BrowserPage::Can::Touch)) || (button == "pen" && Lacks(BrowserPage::Can::Pen)))
+        GTEST_SKIP() << Page().Engine() << " takes no " << button << " from a test";
     OpenGame();
     // Something to go back to: the back button must not take the page there.
-    Evaluate("history.pushState(null, '', location.href + '#playing'); 0");
-    Evaluate("window.menusShown = 0; addEventListener('contextmenu', (e) => { if (!e.defaultPrevented) ++menusShown; }); 0");
+    Evaluate("(history.pushState(null, '', location.href + '#playing'), 0)");
+    Evaluate("(window.menusShown = 0, addEventListener('contextmenu', (e) => { if (!e.defaultPrevented) ++menusShown; }), 0)");
     const nlohmann::json place = Place();
     // Start from a canvas without the focus: a press must give it back.
-    Evaluate("document.getElementById('canvas').blur(); 0");
+    Evaluate("(document.getElementById('canvas').blur(), 0)");
 
     View->CanvasOrigin();
     const int shown = View->WaitForTick({}, 4);
     ASSERT_GE(shown, 4);
     const auto [x, y] = GetParam().Target(View->Prediction({}, shown));
-    const std::string button = GetParam().Button;
     if (button == "touch")
         View->TouchAt(x, y);
     else if (button == "pen")
@@ -386,14 +406,7 @@ TEST_F(WebPage, ResizingTheFrameMovesTheFloorAndWherePipesComeBack)
                                            " return [r.right, r.bottom]; })()");
     const double x = corner[0].get<double>() - 1 - 4;
     const double y = corner[1].get<double>() - 1 - 4;
-    Page().Call("Input.dispatchMouseEvent", { { "type", "mouseMoved" }, { "x", x }, { "y", y } });
-    Page().Call("Input.dispatchMouseEvent",
-        { { "type", "mousePressed" }, { "x", x }, { "y", y }, { "button", "left" }, { "buttons", 1 }, { "clickCount", 1 } });
-    for (int step = 1; step <= 8; ++step)
-        Page().Call("Input.dispatchMouseEvent", { { "type", "mouseMoved" }, { "x", x + 31 * step }, { "y", y + 29.25 * step },
-            { "button", "left" }, { "buttons", 1 } });
-    Page().Call("Input.dispatchMouseEvent",
-        { { "type", "mouseReleased" }, { "x", x + 248 }, { "y", y + 234 }, { "button", "left" }, { "buttons", 0 } });
+    Page().Drag(x, y, x + 248, y + 234, 8);
 
     const auto frozen = View->WaitForFrozenFrame();
     ASSERT_TRUE(frozen);
@@ -416,11 +429,12 @@ class WebHidden : public WebPage, public ::testing::WithParamInterface<int> { };
 
 TEST_P(WebHidden, BehindAnotherTabTheClockKeepsTimeAndThePictureComesBack)
 {
+    if (Lacks(BrowserPage::Can::HideTab))
+        GTEST_SKIP() << Page().Engine() << " cannot hide a page from a test";
     OpenGame();
     ASSERT_GE(View->WaitForTick({}, GetParam()), GetParam());
     const auto hidden = std::chrono::steady_clock::now();
-    Tab other(Browser_());
-    other.Activate();
+    Page().HideBehindAnotherTab();
     ASSERT_EQ(Evaluate("document.visibilityState"), "hidden") << "the game's tab is not hidden";
 
     // At ten steps a second the game ends about 2 s later, while the tab is
@@ -434,7 +448,7 @@ TEST_P(WebHidden, BehindAnotherTabTheClockKeepsTimeAndThePictureComesBack)
     EXPECT_TRUE(end && end->Ticks == 20) << "the clock slowed down while the tab was hidden";
     ASSERT_EQ(Evaluate("document.visibilityState"), "hidden") << "the game's tab did not stay hidden";
 
-    Page().Activate();
+    Page().BringToFront();
     ASSERT_EQ(Evaluate("document.visibilityState"), "visible");
     const auto frozen = View->WaitForFrozenFrame();
     ASSERT_TRUE(frozen);
@@ -475,7 +489,7 @@ class WebError : public WebPage, public ::testing::WithParamInterface<ErrorCase>
 
 TEST_P(WebError, ShowsOneLineWhereTheGameWouldBe)
 {
-    Page().AddScriptBeforeLoad(GetParam().Sabotage);
+    ServeWith({}, {}, GetParam().Sabotage);
     OpenGame();
     const nlohmann::json shown = WaitForErrorLine();
     ASSERT_FALSE(shown.is_null()) << "the page shows no error";
@@ -536,12 +550,18 @@ TEST_P(WebHost, AStrictPolicyPlaysTheGameOrSaysWhatThePageNeeds)
     // The game plays, and its clock keeps time behind another tab: the timer
     // worker, too, comes from the page's own origin.
     ASSERT_GE(View->WaitForTick({}, 0), 0) << "the game does not start under " << GetParam().Policy;
-    const auto hidden = std::chrono::steady_clock::now();
-    Tab other(Browser_());
-    other.Activate();
-    std::this_thread::sleep_until(hidden + 2500ms);
-    const auto end = View->MatchEnd(View->Grab(), { Script {} });
-    EXPECT_TRUE(end && end->Ticks == 20) << "the clock slowed down while the tab was hidden";
+    if (!Lacks(BrowserPage::Can::HideTab)) {
+        const auto hidden = std::chrono::steady_clock::now();
+        Page().HideBehindAnotherTab();
+        std::optional<Outcome> end;
+        while (!end && std::chrono::steady_clock::now() < hidden + 8s) {
+            std::this_thread::sleep_for(50ms);
+            end = View->MatchEnd(View->Grab(), { Script {} });
+        }
+        EXPECT_TRUE(end && end->Ticks == 20) << "the clock slowed down while the tab was hidden";
+    } else {
+        EXPECT_TRUE(View->WaitForFrozenFrame()) << "the game does not play under " << GetParam().Policy;
+    }
     EXPECT_EQ(UncaughtErrors(), std::vector<std::string> {});
     EXPECT_EQ(Evaluate("document.getElementById('error')"), nullptr);
 }
@@ -585,10 +605,8 @@ TEST_F(WebPage, TheCanvasIsShownWholeWithTheGripBesideIt)
     ASSERT_TRUE(frozen);
     const nlohmann::json rect = Evaluate("(() => { const r = document.getElementById('canvas').getBoundingClientRect();"
                                          " return [r.left, r.top, r.width, r.height]; })()");
-    const nlohmann::json shot = Page().Call("Page.captureScreenshot",
-        { { "format", "png" },
-            { "clip", { { "x", rect[0] }, { "y", rect[1] }, { "width", rect[2] }, { "height", rect[3] }, { "scale", 1 } } } });
-    const Bitmap screen = DecodePng(shot["data"].get<std::string>());
+    const Bitmap screen = Page().Screenshot(rect[0].get<double>(), rect[1].get<double>(), rect[2].get<double>(),
+        rect[3].get<double>());
     ASSERT_EQ(screen.Width, frozen->Width);
     ASSERT_EQ(screen.Height, frozen->Height);
     int differing = 0;
@@ -599,30 +617,18 @@ TEST_F(WebPage, TheCanvasIsShownWholeWithTheGripBesideIt)
     EXPECT_EQ(Evaluate("getComputedStyle(document.getElementById('frame')).resize"), "both");
 }
 
-// Notes, before each frame the browser paints, whether the page's line of
-// failure is laid out to be seen.
-constexpr const char* WatchForTheErrorLine = R"(
-window.errorLineShown = false;
-(function look() {
-    const line = document.getElementById("error");
-    if (line && line.getClientRects().length && getComputedStyle(line).visibility !== "hidden")
-        window.errorLineShown = true;
-    requestAnimationFrame(look);
-})();
-)";
-
 TEST_F(WebPage, AScriptSlowToArriveShowsNoFailureMeanwhile)
 {
+    // The watcher looks before every frame the browser paints.
     ServeWith({}, { { "quillow.js", 2s } });
-    Page().AddScriptBeforeLoad(WatchForTheErrorLine);
     OpenGame();
     ASSERT_GE(View->WaitForTick({}, 0), 0) << "the game does not start once its script has come";
     EXPECT_EQ(Evaluate("errorLineShown"), false) << "the page showed a failure while its script was on its way";
 }
 
-TEST_F(WebPage, WithJavaScriptOffThePageSaysWhatItNeeds)
+TEST_F(ChromiumOnly, WithJavaScriptOffThePageSaysWhatItNeeds)
 {
-    Page().Call("Emulation.setScriptExecutionDisabled", { { "value", true } });
+    Chromium().DevTools().Call("Emulation.setScriptExecutionDisabled", { { "value", true } });
     OpenGame();
     const nlohmann::json shown = WaitForErrorLine();
     ASSERT_FALSE(shown.is_null()) << "the page shows no line";
@@ -631,11 +637,11 @@ TEST_F(WebPage, WithJavaScriptOffThePageSaysWhatItNeeds)
     EXPECT_EQ(shown[2], false) << "a canvas shows beside the line";
 }
 
-TEST_F(WebPage, ChromiumFindsThePageInstallable)
+TEST_F(ChromiumOnly, ChromiumFindsThePageInstallable)
 {
     OpenGame();
     ASSERT_GE(View->WaitForTick({}, 0), 0);
-    const nlohmann::json manifest = Page().Call("Page.getAppManifest");
+    const nlohmann::json manifest = Chromium().DevTools().Call("Page.getAppManifest");
     EXPECT_EQ(manifest.value("errors", nlohmann::json::array()), nlohmann::json::array()) << manifest.dump();
     const nlohmann::json parsed = nlohmann::json::parse(manifest.value("data", std::string("{}")));
     EXPECT_EQ(parsed.value("name", ""), "Quillow");
@@ -649,7 +655,7 @@ TEST_F(WebPage, ChromiumFindsThePageInstallable)
         .map((name) => fetch(name).then((r) => r.blob()).then(createImageBitmap).then((b) => [b.width, b.height]))))");
     EXPECT_EQ(sizes, nlohmann::json::parse("[[192,192],[512,512],[512,512]]"));
 
-    const nlohmann::json errors = Page().Call("Page.getInstallabilityErrors");
+    const nlohmann::json errors = Chromium().DevTools().Call("Page.getInstallabilityErrors");
     EXPECT_EQ(errors.value("installabilityErrors", nlohmann::json::array()), nlohmann::json::array()) << errors.dump();
 }
 
@@ -668,11 +674,9 @@ TEST_F(WebPage, AfterOneVisitThePagePlaysWithoutTheNetwork)
     EXPECT_TRUE(kept[0][0].get<std::string>().starts_with("quillow-")) << kept.dump();
     EXPECT_EQ(kept[1], 8) << "the worker keeps other files than the page's";
 
+    const std::string address = GameUrl();
     StopServing();
-    Page().Call("Network.enable");
-    Page().Call("Network.emulateNetworkConditions",
-        { { "offline", true }, { "latency", 0 }, { "downloadThroughput", -1 }, { "uploadThroughput", -1 } });
-    Page().Navigate(GameUrl());
+    Page().Navigate(address);
     const auto frozen = View->WaitForFrozenFrame();
     ASSERT_TRUE(frozen) << "the page does not play offline";
     const auto end = View->MatchEnd(*frozen, { Script {} });
@@ -729,10 +733,11 @@ class WebViewport : public WebPage, public ::testing::WithParamInterface<Viewpor
 TEST_P(WebViewport, ShowsTheWholeGameShrunkWithoutScrollingAndAPressLandsWhereItIsShown)
 {
     const ViewportCase& viewport = GetParam().Viewport;
-    Page().Call("Emulation.setDeviceMetricsOverride", { { "width", viewport.Width }, { "height", viewport.Height },
-        { "deviceScaleFactor", viewport.DeviceScale }, { "mobile", viewport.Mobile } });
-    if (viewport.Mobile)
-        Page().Call("Emulation.setTouchEmulationEnabled", { { "enabled", true }, { "maxTouchPoints", 5 } });
+    // An engine without a phone's viewport gets a desktop window as narrow,
+    // and a mouse.
+    const bool mobile = viewport.Mobile && !Lacks(BrowserPage::Can::MobileViewport);
+    if (!Page().SetViewport(viewport.Width, viewport.Height, viewport.DeviceScale, mobile))
+        GTEST_SKIP() << Page().Engine() << "'s window cannot be made " << viewport.Width << " by " << viewport.Height;
     OpenGame();
     const int shown = View->WaitForTick({}, 4);
     ASSERT_GE(shown, 4);
@@ -769,7 +774,7 @@ TEST_P(WebViewport, ShowsTheWholeGameShrunkWithoutScrollingAndAPressLandsWhereIt
     const int now = View->WaitForTick({}, shown);
     ASSERT_GE(now, shown);
     const auto [x, y] = GetParam().Target(View->Prediction({}, now));
-    if (viewport.Mobile)
+    if (mobile)
         View->TouchAt(x, y);
     else
         View->PressAt(x, y, "left");

@@ -24,10 +24,12 @@ Module["instantiateWasm"] = function(imports, receiveInstance) {
         // Told apart by cause, not by the browser's wording, which differs
         // from engine to engine: a host's Content-Security-Policy without
         // 'wasm-unsafe-eval' refuses every module, the smallest one there is
-        // too, while a browser that cannot run this one compiles that.
+        // too, while a browser that cannot run this one runs that. Some
+        // engines refuse the compile, WebKit the instance: the smallest
+        // module is taken as far as this one was.
         let everyModuleRefused = false;
         try {
-            new WebAssembly.Module(new Uint8Array([0x00, 0x61, 0x73, 0x6d, 0x01, 0x00, 0x00, 0x00]));
+            new WebAssembly.Instance(new WebAssembly.Module(new Uint8Array([0x00, 0x61, 0x73, 0x6d, 0x01, 0x00, 0x00, 0x00])), {});
         } catch (refusal) {
             everyModuleRefused = true;
         }
