@@ -138,6 +138,11 @@ nlohmann::json FirefoxPage::Evaluate(const std::string& expression)
     return nlohmann::json::parse(result["result"].value("value", "null"));
 }
 
+void FirefoxPage::AddScriptBeforeLoad(const std::string& source)
+{
+    Call("script.addPreloadScript", { { "functionDeclaration", "() => {" + source + "\n}" } });
+}
+
 void FirefoxPage::Perform(const nlohmann::json& actions)
 {
     Call("input.performActions", { { "context", m_context }, { "actions", actions } });

@@ -40,6 +40,11 @@ public:
     // The browser's program: FIREFOX names another one.
     static std::string Program();
 
+    // Runs JavaScript before any of the page's own, in every page loaded from now on.
+    void AddScriptBeforeLoad(const std::string& source);
+    // The browser's own process, above those of its pages.
+    int Pid() const { return m_browser->Pid(); }
+
     // One command and its result; throws EBrowserError on an error reply.
     nlohmann::json Call(const std::string& method, const nlohmann::json& params,
         std::chrono::milliseconds timeout = std::chrono::seconds(30));

@@ -42,6 +42,9 @@ public:
 private:
     void Serve();
     void Answer(int connection);
+    // One request of the connection, from what it has sent so far; false
+    // once it has closed or the server stops.
+    bool AnswerOne(int connection, std::string& pending);
 
     std::filesystem::path m_folder;
     Headers m_headers;
