@@ -703,6 +703,9 @@ const ViewportCase Viewports[] = {
     { "UprightPhone", 390, 844, 3, true },
     { "NarrowUprightPhone", 360, 800, 3, true },
     { "WideUprightPhone", 412, 915, 2.625, true },
+    // Upright and narrower than the game, as a desktop window: the upright
+    // case that every engine's window can be made.
+    { "UprightWindow", 480, 900, 1, false },
 };
 
 struct ViewportPressCase {

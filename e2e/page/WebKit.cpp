@@ -147,9 +147,16 @@ Bitmap WebKitPage::Screenshot(double x, double y, double width, double height)
     return part;
 }
 
-void WebKitPage::HideBehindAnotherTab() { throw EBrowserError("WebKit's windows cannot be hidden here"); }
+// MiniBrowser's windows all show at once on the test's X server, so a tab in
+// front of another hides nothing; a minimised window's page is hidden.
+void WebKitPage::HideBehindAnotherTab() { Call("POST", "/window/minimize"); }
 
-void WebKitPage::BringToFront() { }
+// Setting the window's size restores it, to the size it had.
+void WebKitPage::BringToFront()
+{
+    const nlohmann::json rect = Call("GET", "/window/rect");
+    Call("POST", "/window/rect", { { "width", rect["width"] }, { "height", rect["height"] } });
+}
 
 bool WebKitPage::SetViewport(int width, int height, double /*pixelRatio*/, bool /*mobile*/)
 {

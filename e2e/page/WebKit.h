@@ -34,9 +34,9 @@ public:
     void HideBehindAnotherTab() override;
     void BringToFront() override;
     bool SetViewport(int width, int height, double pixelRatio, bool mobile) override;
-    // WebKitGTK's driver has neither pen nor touch, no phone's viewport, and
-    // its windows on the test's X server are all shown at once.
-    bool Supports(Can) const override { return false; }
+    // WebKitGTK's driver has neither pen nor touch (a touch comes as the
+    // mouse), and no phone's viewport.
+    bool Supports(Can what) const override { return what == Can::HideTab; }
 
     // The driver's program: WEBKIT_WEBDRIVER names another one.
     static std::string Program();
