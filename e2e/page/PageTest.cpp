@@ -17,9 +17,12 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <algorithm>
 #include <functional>
 #include <thread>
+
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -96,6 +99,11 @@ protected:
     void ServeWith(PageServer::Headers headers, PageServer::Delays delays = {}, const std::string& first = {})
     {
         m_server.emplace(PagePath().parent_path(), std::move(headers), std::move(delays), Watcher + first);
+    }
+    // From now on the host serves the files of another folder.
+    void ServeFolder(const std::filesystem::path& folder)
+    {
+        m_server.emplace(folder, PageServer::Headers {}, PageServer::Delays {}, Watcher);
     }
     // The host goes away, and with it the network the page came from.
     void StopServing() { m_server.reset(); }
@@ -659,17 +667,21 @@ TEST_F(ChromiumOnly, ChromiumFindsThePageInstallable)
     EXPECT_EQ(errors.value("installabilityErrors", nlohmann::json::array()), nlohmann::json::array()) << errors.dump();
 }
 
+// The cache the page's service worker keeps, once it has taken the page
+// over: its names, and how many files the first holds.
+constexpr const char* KeptFiles = R"(navigator.serviceWorker.ready.then(async () => {
+    while (!navigator.serviceWorker.controller)
+        await new Promise((resolve) => navigator.serviceWorker.addEventListener("controllerchange", resolve, { once: true }));
+    const names = await caches.keys();
+    return [names, names.length ? (await (await caches.open(names[0])).keys()).length : 0];
+}))";
+
 TEST_F(WebPage, AfterOneVisitThePagePlaysWithoutTheNetwork)
 {
     OpenGame();
     ASSERT_GE(View->WaitForTick({}, 0), 0);
     // Ready once the worker has kept every file and taken the page over.
-    const nlohmann::json kept = Evaluate(R"(navigator.serviceWorker.ready.then(async () => {
-        while (!navigator.serviceWorker.controller)
-            await new Promise((resolve) => navigator.serviceWorker.addEventListener("controllerchange", resolve, { once: true }));
-        const names = await caches.keys();
-        return [names, names.length ? (await (await caches.open(names[0])).keys()).length : 0];
-    }))");
+    const nlohmann::json kept = Evaluate(KeptFiles);
     ASSERT_EQ(kept[0].size(), 1u) << kept.dump();
     EXPECT_TRUE(kept[0][0].get<std::string>().starts_with("quillow-")) << kept.dump();
     EXPECT_EQ(kept[1], 8) << "the worker keeps other files than the page's";
@@ -682,6 +694,63 @@ TEST_F(WebPage, AfterOneVisitThePagePlaysWithoutTheNetwork)
     const auto end = View->MatchEnd(*frozen, { Script {} });
     ASSERT_TRUE(end) << "offline, the frozen frame is no end the rules allow";
     EXPECT_EQ(end->Ticks, 20);
+}
+
+TEST_F(WebPage, ANewReleaseReplacesTheKeptFilesWhole)
+{
+    // The page's files in a folder of the test's own, where a new release
+    // can land: the same files with a stylesheet that differs, and so a
+    // service worker with another digest in its cache's name.
+    const std::filesystem::path folder = std::filesystem::temp_directory_path()
+        / ("quillow-release-" + std::to_string(::getpid()) + "-" + Page().Engine());
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    for (const auto& file : std::filesystem::directory_iterator(PagePath().parent_path()))
+        if (file.is_regular_file() && file.path().filename().string().starts_with("quillow"))
+            std::filesystem::copy_file(file.path(), folder / file.path().filename());
+    struct Removal {
+        std::filesystem::path Folder;
+        ~Removal() { std::filesystem::remove_all(Folder); }
+    } removal { folder };
+    ServeFolder(folder);
+    OpenGame();
+    ASSERT_GE(View->WaitForTick({}, 0), 0);
+    const nlohmann::json before = Evaluate(KeptFiles);
+    ASSERT_EQ(before[0].size(), 1u) << before.dump();
+    const std::string oldName = before[0][0].get<std::string>();
+
+    std::ofstream(folder / "quillow.css", std::ios::app) << "/* the next release */\n";
+    std::string worker;
+    {
+        std::ifstream in(folder / "quillow-sw.js");
+        worker.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const std::size_t at = worker.find(oldName);
+    ASSERT_NE(at, std::string::npos) << "the worker does not name its cache " << oldName;
+    worker.replace(at, oldName.size(), oldName + "-next");
+    std::ofstream(folder / "quillow-sw.js") << worker;
+
+    // The next visit finds the new worker, which keeps the new files and
+    // takes over; the one after plays them.
+    OpenGame();
+    const auto until = std::chrono::steady_clock::now() + PredictedView::Patience;
+    nlohmann::json names;
+    while (std::chrono::steady_clock::now() < until) {
+        names = Evaluate("caches.keys()");
+        if (names == nlohmann::json::array({ oldName + "-next" }))
+            break;
+        std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_EQ(names, nlohmann::json::array({ oldName + "-next" })) << "the old release's files are still kept";
+    const nlohmann::json after = Evaluate(KeptFiles);
+    EXPECT_EQ(after[1], before[1]) << "the new release keeps other files than the old";
+
+    const std::string address = GameUrl();
+    StopServing();
+    Page().Navigate(address);
+    ASSERT_GE(View->WaitForTick({}, 0), 0) << "the new release does not play offline";
+    EXPECT_EQ(Evaluate("fetch('quillow.css').then((r) => r.text()).then((t) => t.includes('the next release'))"), true)
+        << "the page plays the old release's files";
 }
 
 struct ViewportCase {
