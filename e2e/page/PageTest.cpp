@@ -61,6 +61,15 @@ window.errorLineShown = false;
 })();
 )";
 
+// The cache the page's service worker keeps, once it has taken the page
+// over: its names, and how many files the first holds.
+constexpr const char* KeptFiles = R"(navigator.serviceWorker.ready.then(async () => {
+    while (!navigator.serviceWorker.controller)
+        await new Promise((resolve) => navigator.serviceWorker.addEventListener("controllerchange", resolve, { once: true }));
+    const names = await caches.keys();
+    return [names, names.length ? (await (await caches.open(names[0])).keys()).length : 0];
+}))";
+
 class WebPage : public ::testing::Test {
 protected:
     void SetUp() override
@@ -572,6 +581,8 @@ TEST_P(WebHost, AStrictPolicyPlaysTheGameOrSaysWhatThePageNeeds)
     }
     EXPECT_EQ(UncaughtErrors(), std::vector<std::string> {});
     EXPECT_EQ(Evaluate("document.getElementById('error')"), nullptr);
+    // The service worker, too, is a file of the page's own origin.
+    EXPECT_EQ(Evaluate(KeptFiles)[1], 8) << "the page is not kept for a visit without the network";
 }
 
 INSTANTIATE_TEST_SUITE_P(Policies, WebHost,
@@ -666,15 +677,6 @@ TEST_F(ChromiumOnly, ChromiumFindsThePageInstallable)
     const nlohmann::json errors = Chromium().DevTools().Call("Page.getInstallabilityErrors");
     EXPECT_EQ(errors.value("installabilityErrors", nlohmann::json::array()), nlohmann::json::array()) << errors.dump();
 }
-
-// The cache the page's service worker keeps, once it has taken the page
-// over: its names, and how many files the first holds.
-constexpr const char* KeptFiles = R"(navigator.serviceWorker.ready.then(async () => {
-    while (!navigator.serviceWorker.controller)
-        await new Promise((resolve) => navigator.serviceWorker.addEventListener("controllerchange", resolve, { once: true }));
-    const names = await caches.keys();
-    return [names, names.length ? (await (await caches.open(names[0])).keys()).length : 0];
-}))";
 
 TEST_F(WebPage, AfterOneVisitThePagePlaysWithoutTheNetwork)
 {
