@@ -36,27 +36,11 @@ const wl_buffer_listener BufferListener { OnBufferRelease };
 // of each pixel is set, as alpha would be for an opaque one: the compositor
 // ignores it, but tools that read the output back as ARGB
 // (weston-screenshooter, for one) take it as it is, and would see the game
-// transparent. At scale 1, the common case, copying and setting it are one
-// pass over the pixels.
+// transparent. Setting it costs nothing apart: it is done as each pixel is
+// written.
 Rect ShowArea(const FrameView& frame, const Rect& area, int32_t scale, const FrameView& pixels)
 {
-    if (scale == 1 && frame.Width == pixels.Width && frame.Height == pixels.Height) {
-        const Rect shown = Intersect(area, { 0, 0, frame.Width, frame.Height });
-        for (int32_t y = shown.Top; y < shown.Bottom(); ++y) {
-            const uint32_t* from = &frame.At(shown.Left, y);
-            uint32_t* to = &pixels.At(shown.Left, y);
-            for (int32_t x = 0; x < shown.Width; ++x)
-                to[x] = from[x] | 0xFF000000u;
-        }
-        return shown.IsEmpty() ? Rect {} : shown;
-    }
-    const Rect shown = ScaleNearest(frame, area, scale, pixels);
-    for (int32_t y = shown.Top; y < shown.Bottom(); ++y) {
-        uint32_t* row = &pixels.At(shown.Left, y);
-        for (int32_t x = 0; x < shown.Width; ++x)
-            row[x] |= 0xFF000000u;
-    }
-    return shown;
+    return ScaleNearest(frame, area, scale, pixels, 0xFF000000u);
 }
 
 } // namespace
