@@ -5,6 +5,8 @@
 #include "StaleAreas.h"
 #include "WaylandState.h"
 
+#include <Compositor.h>
+
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -126,6 +128,9 @@ void CommitToFreeBuffer(WaylandState& s, std::span<const Rect> areas)
     ShmBuffer& buffer = s.Frame.Buffers[chosen];
     const FrameView frame { s.Frame.Pixels.data(), s.Frame.Width, s.Frame.Height, s.Frame.Width };
     const FrameView pixels { buffer.Pixels, s.Frame.BufferWidth, s.Frame.BufferHeight, s.Frame.BufferWidth };
+    // What this frame's areas show anyway is not shown twice: a pipe that
+    // slid a few pixels lacks only those in this buffer beside its new place.
+    SubtractAreas(buffer.Stale, areas);
     for (const Rect& stale : buffer.Stale)
         ShowArea(frame, stale, s.Window.Scale, pixels);
     buffer.Stale.clear();
