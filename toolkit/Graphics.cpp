@@ -33,11 +33,26 @@ namespace {
 
 // One row of an area across: each frame pixel, with the given bits set, as a
 // run of Scale screen pixels. Scale is a constant here, so each run is a few
-// plain stores rather than a loop.
+// plain stores rather than a loop. At scales 1 and 2, the common ones, four
+// pixels at a time are read into and written from locals, so that the
+// compiler, which cannot know that the frame and the screen do not overlap,
+// may still read and write them as a vector each (at larger scales that only
+// costs shuffles).
 template <int32_t Scale>
 void EnlargeRow(const uint32_t* from, int32_t count, uint32_t* to, uint32_t set)
 {
-    for (int32_t i = 0; i < count; ++i, to += Scale) {
+    constexpr int32_t Group = 4;
+    int32_t i = 0;
+    for (; Scale <= 2 && i + Group <= count; i += Group, to += Group * Scale) {
+        uint32_t in[Group];
+        uint32_t out[Group * Scale];
+        std::memcpy(in, from + i, sizeof in);
+        for (int32_t j = 0; j < Group; ++j)
+            for (int32_t k = 0; k < Scale; ++k)
+                out[j * Scale + k] = in[j] | set;
+        std::memcpy(to, out, sizeof out);
+    }
+    for (; i < count; ++i, to += Scale) {
         const uint32_t pixel = from[i] | set;
         for (int32_t k = 0; k < Scale; ++k)
             to[k] = pixel;
