@@ -74,14 +74,19 @@ int Boxes(int frame, Box* boxes)
     return 5;
 }
 
-// Fills a box, given in window pixels, in buffer pixels.
+// Fills a box, given in window pixels, in buffer pixels: its first row, then
+// the others as copies of it, which the C library does a vector at a time.
 void Fill(const Floor& f, uint32_t* pixels, const Box& box, uint32_t colour)
 {
     const int n = f.Scale, stride = Width * n;
     const int left = std::max(box.X * n, 0), top = std::max(box.Y * n, 0);
     const int right = std::min((box.X + box.W) * n, stride), bottom = std::min((box.Y + box.H) * n, Height * n);
-    for (int row = top; row < bottom; ++row)
-        std::fill(pixels + row * stride + left, pixels + row * stride + right, colour);
+    if (left >= right || top >= bottom)
+        return;
+    uint32_t* first = pixels + top * stride + left;
+    std::fill(first, first + (right - left), colour);
+    for (int row = top + 1; row < bottom; ++row)
+        std::memcpy(pixels + row * stride + left, first, std::size_t(right - left) * sizeof(uint32_t));
 }
 
 void Damage(const Floor& f, const Box& box)
