@@ -5,7 +5,7 @@
 // window. As in the X11 tests, every expected picture is worked out from the
 // rules.
 
-#include "WestonView.h"
+#include "CompositorView.h"
 
 #include <ChildProcess.h>
 #include <Environment.h>
@@ -73,7 +73,7 @@ protected:
         // pointer and the X pointer agree from then on.
         const WindowGeometry geometry = X->Geometry(westonWindow);
         X->MovePointer(geometry.X + geometry.Width + 16, geometry.Y + geometry.Height + 16);
-        View.emplace(*X, westonWindow, *Compositor, scale);
+        View.emplace(*X, westonWindow, Compositor.get(), scale, 32 * scale);
         View->RestPointer();
     }
 
@@ -139,7 +139,7 @@ protected:
     std::unique_ptr<PrivateXServer> Server;
     std::optional<XServer> X;
     std::unique_ptr<Weston> Compositor;
-    std::optional<WestonView> View;
+    std::optional<CompositorView> View;
     std::optional<Child> Process;
     TemporaryFolder Errors;
     std::string ErrorsPath;
@@ -183,7 +183,7 @@ TEST_P(WaylandOutput, FreezesOnThePredictedTickSharpAndClosesFromItsTitleBar)
     EXPECT_TRUE(View->Screenshot().Pixels == frozen.Pixels) << "weston-screenshooter reads another picture";
     EXPECT_TRUE(Process->Running());
 
-    const auto [x, y] = View->CloseButton();
+    const auto [x, y] = View->CloseButton(Scale * 120);
     ASSERT_GE(y, -24) << "the window did not move down from under weston's panel";
     View->PressAt(x, y, 1);
     const auto code = Process->WaitForExit(5s);
