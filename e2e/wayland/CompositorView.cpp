@@ -49,6 +49,15 @@ bool CompositorView::Find(std::chrono::milliseconds timeout, std::function<bool(
         if (corner) {
             m_area.Left = corner->first;
             m_area.Top = corner->second;
+            if (m_measure) {
+                int32_t right = m_area.Left, bottom = m_area.Top;
+                while (right < shot.Width && shot.At(right, m_area.Top) != 0)
+                    ++right;
+                while (bottom < shot.Height && shot.At(m_area.Left, bottom) != 0)
+                    ++bottom;
+                m_area.Width = (right - m_area.Left) / Scale * Scale;
+                m_area.Height = (bottom - m_area.Top) / Scale * Scale;
+            }
             const Bitmap picture = GamePixels(shot, m_area, Scale);
             if (isGame(picture))
                 return true;

@@ -36,6 +36,12 @@ public:
     // The client area's size in game pixels, once the window has changed size.
     void SetClientSize(int32_t width, int32_t height);
 
+    // From now on Find measures the client area's size too, as far as it is
+    // not black from its top-left corner rightwards and downwards: the
+    // compositor's background and the window's margin are black, and the
+    // game's top row and left column never are.
+    void MeasureClientSize() { m_measure = true; }
+
     Bitmap Grab() override;
 
     // The same, as weston-screenshooter reads it (under weston only).
@@ -55,6 +61,10 @@ public:
     // output (in game pixels), and finds it there at rest. False when it did
     // not get there.
     bool MoveTo(int32_t left, int32_t top);
+
+    // Drags the window by the given game pixels in the same way, without
+    // waiting for it: where it lands depends on the compositor's rounding.
+    void MoveBy(int32_t dx, int32_t dy) { Drag(20, 200, dx, dy, 1); }
 
     // Drags the window's bottom-right corner by the given game pixels as
     // the compositor lets a user do (Super and the right button), which it
@@ -80,6 +90,7 @@ private:
 
     Weston* m_weston;
     int32_t m_panel;
+    bool m_measure { false };
     std::string m_lastLook;
     Rect m_area;
 };

@@ -125,9 +125,12 @@ public:
         OpenToplevel(s, settings.Caption);
         // The first configure settles the size; the toolkit's first frame
         // then maps the window.
-        while (!s.Window.Configured)
+        while (!s.Window.Configured) {
             if (wl_display_dispatch(s.Display.Proxy) < 0)
                 Lost(s);
+            if (s.Window.NeedsOwnTitleBar)
+                ReopenWithOwnTitleBar(s);
+        }
         // Events queued so far were about a window not yet shown.
         std::erase_if(s.Events, [](const PlatformEvent& event) { return event.Type == PlatformEvent::Kind::Resized; });
     }

@@ -66,6 +66,15 @@ constexpr int32_t WholeUnitsWithin(int32_t units, int32_t density)
     return units < step ? step : units / step * step;
 }
 
+// A side of the frame, in game pixels: the side wanted, but never more than
+// its buffer holds in whole blocks of scale output pixels, nor less than 1.
+constexpr int32_t FrameSide(int32_t wanted, int32_t bufferPixels, int32_t scale)
+{
+    const int32_t held = bufferPixels / (scale < 1 ? 1 : scale);
+    const int32_t side = wanted < held ? wanted : held;
+    return side < 1 ? 1 : side;
+}
+
 // The whole scale nearest the density, at least 1: what the game draws its
 // pixels as, in blocks, where the player chose none. At 1.5, 2; at 1.25, 1.
 constexpr int32_t NearestWholeScale(int32_t density)
