@@ -374,9 +374,8 @@ TEST_F(WaylandGame, ACompositorThatGoesAwayEndsItWithOneLine)
     const std::optional<int> code = Process->WaitForExit(10s);
     ASSERT_TRUE(code) << "still running 10 s after the compositor went away";
     EXPECT_EQ(*code, 1);
-    const std::string errors = GameErrors();
-    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
-    EXPECT_EQ(errors.rfind("quillow: lost the Wayland display quillow-test", 0), 0u) << errors;
+    // The same line whether the system saw a broken pipe or a reset.
+    EXPECT_EQ(GameErrors(), "quillow: lost the Wayland display quillow-test\n");
 }
 
 } // namespace
