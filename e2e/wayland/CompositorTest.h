@@ -65,7 +65,7 @@ protected:
     // standard error kept in a file of the test's own.
     void StartGame(const EnvironmentChanges& environment = {}, std::vector<std::string> arguments = {})
     {
-        std::vector<std::string> command = GameCommand();
+        std::vector<std::string> command = GameCommand(RunUnder);
         command.insert(command.end(), arguments.begin(), arguments.end());
         Child::Options options = Client(command, environment);
         ErrorsPath = Errors.Path() + "/stderr";
@@ -119,6 +119,8 @@ protected:
         View.reset();
     }
 
+    // The words of a tool that runs the game (prlimit, say), if any.
+    std::vector<std::string> RunUnder;
     std::unique_ptr<PrivateXServer> Server;
     std::optional<XServer> X;
     std::optional<CompositorView> View;

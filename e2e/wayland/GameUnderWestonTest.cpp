@@ -378,4 +378,56 @@ TEST_F(WaylandGame, ACompositorThatGoesAwayEndsItWithOneLine)
     EXPECT_EQ(GameErrors(), "quillow: lost the Wayland display quillow-test\n");
 }
 
+// ---- Small limits, and no title-bar plugin ----
+
+struct LimitCase {
+    const char* Name;
+    std::vector<std::string> RunUnder;
+    bool NoPlugin; // LIBDECOR_PLUGIN_DIR names an empty folder
+    const char* Line; // the game's one line, or nothing where it plays
+};
+
+void PrintTo(const LimitCase& test, std::ostream* out) { *out << test.Name; }
+
+class WaylandLimits : public UnderWeston, public ::testing::WithParamInterface<LimitCase> {
+protected:
+    void SetUp() override { StartCompositor(1); }
+    TemporaryFolder Empty;
+};
+
+// Where libdecor's plugin cannot start (none is installed, or a small
+// address-space limit would crash its fonts), the game plays without a title
+// bar and without a word from libdecor; where too few files may be open, it
+// ends with one line of its own, not the libraries' several.
+TEST_P(WaylandLimits, PlaysWithoutATitleBarOrEndsWithOneLine)
+{
+    const LimitCase& test = GetParam();
+#if defined(__SANITIZE_ADDRESS__)
+    if (!test.RunUnder.empty() && test.RunUnder[1].rfind("--as", 0) == 0)
+        GTEST_SKIP() << "AddressSanitizer's shadow memory needs more address space than any such limit allows";
+#endif
+    if (!test.RunUnder.empty() && ProgramCommand(GameProgram()).size() > 1)
+        GTEST_SKIP() << "the limit would fall on the emulator";
+    RunUnder = test.RunUnder;
+    StartGame(test.NoPlugin ? Environment { { "LIBDECOR_PLUGIN_DIR", Empty.Path() } } : Environment {});
+    if (*test.Line) {
+        const std::optional<int> code = Process->WaitForExit(20s);
+        ASSERT_TRUE(code) << "still running 20 s after it started";
+        EXPECT_EQ(*code, 1);
+        EXPECT_EQ(GameErrors(), std::string(test.Line) + "\n");
+        return;
+    }
+    ASSERT_TRUE(View->Find(PredictedView::Patience)) << "weston never showed the game; last seen: " << View->LastLook();
+    EXPECT_TRUE(View->MatchEnd(WaitForFrozenFrame(), { Script {} }));
+    EXPECT_TRUE(Process->Running());
+    EXPECT_EQ(GameErrors(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, WaylandLimits,
+    ::testing::Values(LimitCase { "NoTitleBarPlugin", {}, true, "" },
+        LimitCase { "AddressSpaceOf64MiB", { "prlimit", "--as=67108864", "--" }, false, "" },
+        LimitCase { "EightOpenFiles", { "prlimit", "--nofile=8:8", "--" }, false,
+            "quillow: too few open files allowed: 8 (ulimit -n), where the game needs 12" }),
+    [](const auto& testCase) { return std::string(testCase.param.Name); });
+
 } // namespace

@@ -23,6 +23,7 @@
 #include <Desktop.h>
 
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/timerfd.h>
 #include <time.h>
@@ -143,6 +144,28 @@ void RoundTrip(WaylandState& s)
     wl_callback_destroy(callback);
 }
 
+// The descriptors the game holds open at once on Wayland: the connection, the
+// repeat timer, the frame's pool and the keymap as they pass, the cursor
+// theme's pool, libdecor's plugin as it loads, and the standard three. With
+// fewer allowed (ulimit -n), the libraries fail one after the other, each with
+// its own complaint (10 was the least that started, with libdecor's plugin).
+// The game asks for what it needs, and says so in one line where the hard
+// limit is lower still.
+void NeedOpenFiles()
+{
+    constexpr rlim_t Needed = 12;
+    rlimit limit {};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= Needed)
+        return;
+    if (limit.rlim_max == RLIM_INFINITY || limit.rlim_max >= Needed) {
+        limit.rlim_cur = Needed;
+        if (setrlimit(RLIMIT_NOFILE, &limit) == 0)
+            return;
+    }
+    throw EPlatformError("too few open files allowed: " + std::to_string(limit.rlim_cur) + " (ulimit -n), where the game needs "
+        + std::to_string(Needed));
+}
+
 // Why the display's socket cannot be there, where that is plain.
 std::string Unreachable(const std::string& runtime)
 {
@@ -165,6 +188,7 @@ public:
         const bool inRuntime = s.Display.Name.front() != '/';
         if (inRuntime && (!runtime || !*runtime))
             throw EDisplayUnreachable("the Wayland display " + s.Display.Name, "XDG_RUNTIME_DIR is not set");
+        NeedOpenFiles();
         s.Display.Proxy = wl_display_connect(nullptr);
         if (!s.Display.Proxy)
             throw EDisplayUnreachable("the Wayland display " + s.Display.Name, inRuntime ? Unreachable(runtime) : "");
