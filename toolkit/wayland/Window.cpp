@@ -190,7 +190,20 @@ void OnSurfaceLeave(void* data, wl_surface*, wl_output* output)
     if (!s.Window.Fractional && !s.Window.Entered.empty())
         SetDensity(s, OutputScale(s) * ScaleDenominator);
 }
+// Newer headers (Debian 13's) know wl_surface 6, whose preferred_buffer_scale
+// and preferred_buffer_transform say what the compositor would like the
+// buffer drawn at. wl_compositor is bound at version 4, so they are never
+// sent: the scale comes from the outputs the surface is on, or from
+// wp_fractional_scale_v1, and the buffer is never turned. Named where the
+// headers know them, so that the listener has no field left out.
+#ifdef WL_SURFACE_PREFERRED_BUFFER_SCALE_SINCE_VERSION
+void OnPreferredBufferScale(void*, wl_surface*, int32_t) { }
+void OnPreferredBufferTransform(void*, wl_surface*, uint32_t) { }
+const wl_surface_listener SurfaceListener { OnSurfaceEnter, OnSurfaceLeave, OnPreferredBufferScale,
+    OnPreferredBufferTransform };
+#else
 const wl_surface_listener SurfaceListener { OnSurfaceEnter, OnSurfaceLeave };
+#endif
 
 void OnPreferredScale(void* data, wp_fractional_scale_v1*, uint32_t scale)
 {
