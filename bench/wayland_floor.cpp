@@ -6,6 +6,10 @@
 // and then left alone. One thread blocks in poll() on the connection and a
 // timerfd. It reads no input, and exits when the window is closed.
 //
+// `--scale N` shows it on an output of whole scale N as the game does there:
+// buffers N times larger each way (wl_surface.set_buffer_scale), each pixel a
+// block of N x N.
+//
 // Built twice: wayland_floor has no title bar, and wayland_floor_libdecor has
 // libdecor's (its plugin draws it), the only one weston offers a client.
 
@@ -25,6 +29,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -32,6 +37,7 @@ namespace {
 constexpr int Width = 552;
 constexpr int Height = 466;
 constexpr int Frames = 20;
+int Scale = 1; // buffer pixels per surface unit, each way
 
 struct Box {
     int X, Y, W, H;
@@ -66,12 +72,19 @@ int Boxes(int frame, Box* boxes)
     return 5;
 }
 
+// A box of the window, in surface units, filled in the buffer's pixels.
 void Fill(uint32_t* pixels, int x, int y, int w, int h, uint32_t colour)
 {
-    const int left = std::max(x, 0), top = std::max(y, 0);
-    const int right = std::min(x + w, Width), bottom = std::min(y + h, Height);
+    const int left = std::max(x, 0) * Scale, top = std::max(y, 0) * Scale;
+    const int right = std::min(x + w, Width) * Scale, bottom = std::min(y + h, Height) * Scale;
+    const int stride = Width * Scale;
     for (int row = top; row < bottom; ++row)
-        std::fill(pixels + row * Width + left, pixels + row * Width + right, colour);
+        std::fill(pixels + row * stride + left, pixels + row * stride + right, colour);
+}
+
+void Damage(wl_surface* surface, const Box& box)
+{
+    wl_surface_damage_buffer(surface, box.X * Scale, box.Y * Scale, box.W * Scale, box.H * Scale);
 }
 
 // Paints the frame into a free buffer, damages what differs from the frame on
@@ -100,12 +113,12 @@ void Show(Floor& f)
     for (int b = 0; b < count; ++b)
         Fill(pixels, now[b].X, now[b].Y, now[b].W, now[b].H, now[b].Colour);
     if (onScreen < 0) {
-        wl_surface_damage_buffer(f.Surface, 0, 0, Width, Height);
+        wl_surface_damage_buffer(f.Surface, 0, 0, Width * Scale, Height * Scale);
     } else {
         Boxes(onScreen, shown);
         for (int b = 0; b < count; ++b) {
-            wl_surface_damage_buffer(f.Surface, shown[b].X, shown[b].Y, shown[b].W, shown[b].H);
-            wl_surface_damage_buffer(f.Surface, now[b].X, now[b].Y, now[b].W, now[b].H);
+            Damage(f.Surface, shown[b]);
+            Damage(f.Surface, now[b]);
         }
     }
     f.Painted[i] = f.Frame;
@@ -188,8 +201,14 @@ extern "C" void EndOnSignal(int) { _exit(0); }
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    if (argc == 3 && std::strcmp(argv[1], "--scale") == 0)
+        Scale = std::clamp(std::atoi(argv[2]), 1, 4);
+    else if (argc != 1) {
+        std::fprintf(stderr, "usage: wayland_floor [--scale N]\n");
+        return 2;
+    }
     signal(SIGTERM, EndOnSignal);
     Floor f;
     f.Display = wl_display_connect(nullptr);
@@ -205,8 +224,8 @@ int main()
         return 1;
     }
 
-    constexpr int Stride = Width * 4;
-    constexpr int Bytes = Stride * Height;
+    const int Stride = Width * Scale * 4;
+    const int Bytes = Stride * Height * Scale;
     const int fd = memfd_create("wayland-floor", MFD_CLOEXEC);
     if (fd < 0 || ftruncate(fd, 2 * Bytes) != 0)
         return 1;
@@ -215,7 +234,8 @@ int main()
         return 1;
     wl_shm_pool* pool = wl_shm_create_pool(f.Shm, fd, 2 * Bytes);
     for (int i = 0; i < 2; ++i) {
-        f.Buffers[i] = wl_shm_pool_create_buffer(pool, i * Bytes, Width, Height, Stride, WL_SHM_FORMAT_XRGB8888);
+        f.Buffers[i] = wl_shm_pool_create_buffer(
+            pool, i * Bytes, Width * Scale, Height * Scale, Stride, WL_SHM_FORMAT_XRGB8888);
         f.Pixels[i] = memory + i * Bytes / 4;
         wl_buffer_add_listener(f.Buffers[i], &BufferListener, &f);
     }
@@ -223,6 +243,7 @@ int main()
     close(fd);
 
     f.Surface = wl_compositor_create_surface(f.Compositor);
+    wl_surface_set_buffer_scale(f.Surface, Scale);
 #ifdef FLOOR_LIBDECOR
     libdecor* decor = libdecor_new(f.Display, &DecorInterface);
     libdecor_frame* frame = libdecor_decorate(decor, f.Surface, &DecorFrameInterface, &f);

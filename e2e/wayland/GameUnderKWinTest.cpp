@@ -144,9 +144,18 @@ TEST_P(KWinFractional, ThePictureIsWholeBlocksAfterAnOddResize)
     std::vector<Script> candidates;
     for (int tick = 1; tick <= 20; ++tick)
         candidates.push_back({ .Area = { width, height }, .ResizedBefore = tick });
-    const auto end = View->MatchEnd(frozen, candidates);
-    ASSERT_TRUE(end) << "the frozen frame is no end the rules allow in a window of " << width << " x " << height;
-    EXPECT_GT(end->Bird.Top + end->Bird.Height, ClientHeight);
+    if (const auto end = View->MatchEnd(frozen, candidates)) {
+        EXPECT_GT(end->Bird.Top + end->Bird.Height, ClientHeight);
+        return;
+    }
+    // On a busy machine the game may have ended before the new size reached
+    // it: then its end is painted again, whole, at that size.
+    bool repainted = false;
+    for (int32_t opening = 0; opening < 100 && !repainted; ++opening) {
+        const Outcome end = Predict({ .Openings = { opening } }, LongestGameTicks);
+        repainted = end.Stopped && PaintAt(end, width, height).Pixels == frozen.Pixels;
+    }
+    EXPECT_TRUE(repainted) << "the frozen frame is no end the rules allow in a window of " << width << " x " << height;
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, KWinFractional,

@@ -31,31 +31,45 @@ void OnBufferRelease(void* data, wl_buffer* proxy)
 const wl_buffer_listener BufferListener { OnBufferRelease };
 
 // Shows an area of the frame in a buffer, each game pixel as scale x scale
-// buffer pixels, and returns the part of the buffer written. The unused byte
-// of each pixel is set, as alpha would be for an opaque one: the compositor
-// ignores it, but tools that read the output back as ARGB
+// buffer pixels, and returns the part of the buffer written; the buffer holds
+// the frame's blocks exactly (its margin is not part of `pixels`). The unused
+// byte of each pixel is set, as alpha would be for an opaque one: the
+// compositor ignores it, but tools that read the output back as ARGB
 // (weston-screenshooter, for one) take it as it is, and would see the game
-// transparent. At scale 1, the common case, copying and setting it are one
-// pass over the pixels.
+// transparent. Copying, enlarging and setting it are one pass over the
+// pixels: at output scale 2 a second pass to set it cost a third of the
+// tick's pixel work.
 Rect ShowArea(const FrameView& frame, const Rect& area, int32_t scale, const FrameView& pixels)
 {
-    if (scale == 1 && frame.Width == pixels.Width && frame.Height == pixels.Height) {
-        const Rect shown = Intersect(area, { 0, 0, frame.Width, frame.Height });
+    const Rect shown = Intersect(area, { 0, 0, frame.Width, frame.Height });
+    if (shown.IsEmpty())
+        return {};
+    if (scale == 1) {
         for (int32_t y = shown.Top; y < shown.Bottom(); ++y) {
             const uint32_t* from = &frame.At(shown.Left, y);
             uint32_t* to = &pixels.At(shown.Left, y);
             for (int32_t x = 0; x < shown.Width; ++x)
                 to[x] = from[x] | 0xFF000000u;
         }
-        return shown.IsEmpty() ? Rect {} : shown;
+        return shown;
     }
-    const Rect shown = ScaleNearest(frame, area, scale, pixels);
+    const Rect target { shown.Left * scale, shown.Top * scale, shown.Width * scale, shown.Height * scale };
     for (int32_t y = shown.Top; y < shown.Bottom(); ++y) {
-        uint32_t* row = &pixels.At(shown.Left, y);
-        for (int32_t x = 0; x < shown.Width; ++x)
-            row[x] |= 0xFF000000u;
+        const uint32_t* from = &frame.At(shown.Left, y);
+        uint32_t* first = &pixels.At(target.Left, y * scale);
+        uint32_t* to = first;
+        if (scale == 2) {
+            for (int32_t x = 0; x < shown.Width; ++x, to += 2)
+                to[0] = to[1] = from[x] | 0xFF000000u;
+        } else {
+            for (int32_t x = 0; x < shown.Width; ++x, to += scale)
+                std::fill_n(to, scale, from[x] | 0xFF000000u);
+        }
+        // The block's other rows are the same as its first.
+        for (int32_t row = 1; row < scale; ++row)
+            std::copy_n(first, target.Width, &pixels.At(target.Left, y * scale + row));
     }
-    return shown;
+    return target;
 }
 
 // The buffer's pixels right of and below the frame's blocks, opaque black:
