@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <ostream>
 #include <string>
 
@@ -58,7 +59,16 @@ protected:
 // (libdecor's), whose close button ends the game at once with exit code 0.
 TEST_F(KWinWithoutTitleBars, TheGameDrawsItsOwnTitleBarWhoseCloseButtonEndsIt)
 {
-    StartGameAndFindIt();
+    // In the sanitizer build: libdecor 0.1 never destroys the object it asks
+    // xdg-decoration for the title bar's mode with, and only a full stack
+    // (libwayland keeps no frame pointers) shows the suppression that it is
+    // libdecor's.
+    EnvironmentChanges environment;
+    if (const char* leaks = std::getenv("LSAN_OPTIONS"); leaks && *leaks)
+        environment["LSAN_OPTIONS"] = std::string(leaks) + ":fast_unwind_on_malloc=0";
+    StartGame(environment);
+    ASSERT_TRUE(View->Find(PredictedView::Patience))
+        << "the compositor never showed the game; last seen: " << View->LastLook();
     const Bitmap frozen = WaitForFrozenFrame();
     ASSERT_TRUE(View->MatchEnd(frozen, { Script {} })) << "the frozen frame is no end the rules allow without input";
     // A title bar above the picture: not the compositor's black background.

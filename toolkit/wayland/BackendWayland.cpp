@@ -86,8 +86,6 @@ constexpr int64_t StartAnswerNs = 5'000'000'000;
 {
     if (wl_display_get_error(s.Display.Proxy) == EPROTO)
         Lost(s);
-    wl_display_disconnect(s.Display.Proxy);
-    s.Display.Proxy = nullptr;
     throw EDisplayUnreachable("the Wayland display " + s.Display.Name, "the compositor closed the connection");
 }
 
@@ -136,12 +134,12 @@ const wl_callback_listener SyncListener { OnSyncDone };
 void RoundTrip(WaylandState& s)
 {
     bool done = false;
-    wl_callback* callback = wl_display_sync(s.Display.Proxy);
-    wl_callback_add_listener(callback, &SyncListener, &done);
+    const std::unique_ptr<wl_callback, void (*)(wl_callback*)> callback(
+        wl_display_sync(s.Display.Proxy), wl_callback_destroy);
+    wl_callback_add_listener(callback.get(), &SyncListener, &done);
     const int64_t deadlineNs = MonotonicNs() + StartAnswerNs;
     while (!done)
         DispatchBefore(s, deadlineNs, LostAtStart);
-    wl_callback_destroy(callback);
 }
 
 // The descriptors the game holds open at once on Wayland: the connection, the
@@ -180,50 +178,17 @@ public:
     explicit WaylandBackend(const PlatformOptions& options)
         : m_options(options)
     {
-        WaylandState& s = m_state;
-        s.Display.Name = DisplayName();
-        // libwayland would print its own complaint about a missing
-        // XDG_RUNTIME_DIR; saying it ourselves keeps to one line.
-        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-        const bool inRuntime = s.Display.Name.front() != '/';
-        if (inRuntime && (!runtime || !*runtime))
-            throw EDisplayUnreachable("the Wayland display " + s.Display.Name, "XDG_RUNTIME_DIR is not set");
-        NeedOpenFiles();
-        s.Display.Proxy = wl_display_connect(nullptr);
-        if (!s.Display.Proxy)
-            throw EDisplayUnreachable("the Wayland display " + s.Display.Name, inRuntime ? Unreachable(runtime) : "");
-        s.Keyboard.Repeat.Timer = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
-        if (s.Keyboard.Repeat.Timer < 0)
-            throw EPlatformError(std::string("timerfd_create failed: ") + std::strerror(errno));
-        ListenToRegistry(s);
-        // The globals, then what they say of themselves (outputs' scales,
-        // the seat's devices).
-        RoundTrip(s);
-        RoundTrip(s);
-        std::string missing;
-        if (!s.Display.Compositor)
-            missing = "wl_compositor 3";
-        else if (!s.Display.Shm)
-            missing = "wl_shm";
-        else if (!s.Display.WmBase)
-            missing = "xdg_wm_base";
-        if (!missing.empty())
-            throw EPlatformError("the Wayland compositor at " + s.Display.Name + " offers no " + missing);
+        // A start that fails lets go of what it took, as the destructor
+        // would: X11 may be tried next in the same process.
+        try {
+            Connect();
+        } catch (...) {
+            Close();
+            throw;
+        }
     }
 
-    ~WaylandBackend() override
-    {
-        WaylandState& s = m_state;
-        DestroyBuffers(s.Frame);
-        DestroyPointer(s.Pointer);
-        DestroyKeyboard(s.Keyboard);
-        DestroyWindow(s.Window);
-        DestroyGlobals(s.Display);
-        if (s.Keyboard.Repeat.Timer >= 0)
-            close(s.Keyboard.Repeat.Timer);
-        if (s.Display.Proxy)
-            wl_display_disconnect(s.Display.Proxy);
-    }
+    ~WaylandBackend() override { Close(); }
 
     void OpenWindow(const WindowSettings& settings) override
     {
@@ -314,6 +279,54 @@ public:
     }
 
 private:
+    void Connect()
+    {
+        WaylandState& s = m_state;
+        s.Display.Name = DisplayName();
+        // libwayland would print its own complaint about a missing
+        // XDG_RUNTIME_DIR; saying it ourselves keeps to one line.
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        const bool inRuntime = s.Display.Name.front() != '/';
+        if (inRuntime && (!runtime || !*runtime))
+            throw EDisplayUnreachable("the Wayland display " + s.Display.Name, "XDG_RUNTIME_DIR is not set");
+        NeedOpenFiles();
+        s.Display.Proxy = wl_display_connect(nullptr);
+        if (!s.Display.Proxy)
+            throw EDisplayUnreachable("the Wayland display " + s.Display.Name, inRuntime ? Unreachable(runtime) : "");
+        s.Keyboard.Repeat.Timer = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+        if (s.Keyboard.Repeat.Timer < 0)
+            throw EPlatformError(std::string("timerfd_create failed: ") + std::strerror(errno));
+        ListenToRegistry(s);
+        // The globals, then what they say of themselves (outputs' scales,
+        // the seat's devices).
+        RoundTrip(s);
+        RoundTrip(s);
+        std::string missing;
+        if (!s.Display.Compositor)
+            missing = "wl_compositor 3";
+        else if (!s.Display.Shm)
+            missing = "wl_shm";
+        else if (!s.Display.WmBase)
+            missing = "xdg_wm_base";
+        if (!missing.empty())
+            throw EPlatformError("the Wayland compositor at " + s.Display.Name + " offers no " + missing);
+    }
+
+    void Close()
+    {
+        WaylandState& s = m_state;
+        DestroyBuffers(s.Frame);
+        DestroyPointer(s.Pointer);
+        DestroyKeyboard(s.Keyboard);
+        DestroyWindow(s.Window);
+        DestroyGlobals(s.Display);
+        if (s.Keyboard.Repeat.Timer >= 0)
+            close(s.Keyboard.Repeat.Timer);
+        if (s.Display.Proxy)
+            wl_display_disconnect(s.Display.Proxy);
+        s.Display.Proxy = nullptr;
+    }
+
     bool Pop(PlatformEvent& event)
     {
         if (m_state.Events.empty())
