@@ -2,16 +2,19 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <functional>
 #include <thread>
 #include <utility>
 
 using namespace std::chrono_literals;
 
-std::optional<Bitmap> PredictedView::WaitForFrozenFrame(std::chrono::milliseconds timeout)
+bool PredictedView::WatchForRest(std::chrono::milliseconds timeout, std::chrono::milliseconds quiet,
+    const std::function<bool(const Bitmap&)>& atRest)
 {
+    const auto until = std::chrono::steady_clock::now() + timeout;
     Bitmap last = Grab();
     auto sameSince = std::chrono::steady_clock::now();
-    const auto until = sameSince + timeout;
+    bool asked = false;
     while (std::chrono::steady_clock::now() < until) {
         std::this_thread::sleep_for(20ms);
         Bitmap now = Grab();
@@ -19,34 +22,35 @@ std::optional<Bitmap> PredictedView::WaitForFrozenFrame(std::chrono::millisecond
         if (now.Pixels.empty() || now.Pixels != last.Pixels || now.Width != last.Width) {
             last = std::move(now);
             sameSince = std::chrono::steady_clock::now();
-        } else if (std::chrono::steady_clock::now() - sameSince > 700ms) {
-            return last;
+            asked = false;
+        } else if (!asked && std::chrono::steady_clock::now() - sameSince > quiet) {
+            asked = true;
+            if (atRest(last))
+                return true;
         }
     }
-    return std::nullopt;
+    return false;
+}
+
+std::optional<Bitmap> PredictedView::WaitForFrozenFrame(std::chrono::milliseconds timeout)
+{
+    std::optional<Bitmap> frozen;
+    WatchForRest(timeout, 700ms, [&](const Bitmap& picture) {
+        frozen = picture;
+        return true;
+    });
+    return frozen;
 }
 
 std::optional<Outcome> PredictedView::WaitForEnd(const std::vector<Script>& candidates, std::chrono::milliseconds timeout)
 {
-    const auto until = std::chrono::steady_clock::now() + timeout;
-    Bitmap last = Grab();
-    auto sameSince = std::chrono::steady_clock::now();
-    bool matched = false;
-    while (std::chrono::steady_clock::now() < until) {
-        std::this_thread::sleep_for(20ms);
-        Bitmap now = Grab();
-        if (now.Pixels.empty() || now.Pixels != last.Pixels || now.Width != last.Width) {
-            last = std::move(now);
-            sameSince = std::chrono::steady_clock::now();
-            matched = false;
-        } else if (!matched && std::chrono::steady_clock::now() - sameSince > 300ms) {
-            // Three ticks without a change: the end, or a pause.
-            matched = true;
-            if (auto end = MatchEnd(last, candidates))
-                return end;
-        }
-    }
-    return std::nullopt;
+    std::optional<Outcome> end;
+    // Three ticks without a change: the end, or a pause.
+    WatchForRest(timeout, 300ms, [&](const Bitmap& picture) {
+        end = MatchEnd(picture, candidates);
+        return end.has_value();
+    });
+    return end;
 }
 
 const Outcome& PredictedView::Prediction(const Script& script, int ticks)

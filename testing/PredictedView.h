@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <tuple>
 #include <vector>
@@ -69,6 +70,12 @@ public:
     std::optional<PressSeen> WaitForHopOrNot(int shown, std::chrono::milliseconds timeout = Patience);
 
 private:
+    // Grabs the picture every 20 ms until the timeout, and calls `atRest` once
+    // each time it has stayed the same for longer than `quiet`; a true answer
+    // ends the watch, and then so does the function's.
+    bool WatchForRest(std::chrono::milliseconds timeout, std::chrono::milliseconds quiet,
+        const std::function<bool(const Bitmap&)>& atRest);
+
     // A deque, so that a prediction stays where it is while more are made.
     std::deque<std::tuple<Script, int, Outcome>> m_predictions;
 };
