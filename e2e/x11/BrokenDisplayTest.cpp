@@ -150,4 +150,23 @@ INSTANTIATE_TEST_SUITE_P(X11, LostServer,
         LostCase { "WithoutAnyStandardStream", { 0, 1, 2 } }),
     [](const auto& test) { return std::string(test.param.Name); });
 
+// A main thread with a small stack, as `ulimit -s 32` gives it: the sprites'
+// decoders and the start on X11 fit in it, and the game plays.
+TEST(SmallStack, TheGamePlaysOnAThirtyTwoKilobyteStack)
+{
+    PrivateXServer server;
+    ASSERT_TRUE(server.Started()) << "Xvfb did not start";
+    std::optional<XServer> x = XServer::ConnectTo(server.Display());
+    ASSERT_TRUE(x) << "cannot connect to the private X server at " << server.Display();
+    ErrorPipe errors;
+    const std::vector<std::string> command
+        = GameCommand({ "env", "-u", "WAYLAND_DISPLAY", "sh", "-c", "ulimit -s 32 && exec \"$@\"", "sh" });
+    Child game({ .Arguments = command, .Environment = { { "DISPLAY", server.Display() } },
+        .Descriptors = { { 2, errors.WriteEnd() } } });
+    const unsigned long window = x->WaitForWindow("Quillow", 20s);
+    ASSERT_NE(window, 0u) << "the game's window did not appear; it said: " << (game.Running() ? "" : errors.ReadAll());
+    EXPECT_GE(GameView(*x, window).WaitForTick({}, 2, 20s), 2) << "the game never ticked";
+    EXPECT_TRUE(game.Running());
+}
+
 } // namespace
