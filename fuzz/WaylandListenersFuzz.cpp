@@ -300,14 +300,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         // compositor asks for more.
         backend->OpenWindow({ "Quillow", 27, 18, 55, 46, {} });
         CheckFrame(*backend, true);
+        // The size the toolkit was last told, which the frame has once
+        // every event queued has been handed out: several configures in one
+        // read queue a resize each, and the frame is already the last one's.
+        std::pair<int32_t, int32_t> told { backend->Frame().Width, backend->Frame().Height };
         for (int round = 0; round < 400 && !(c.ScriptDone && round > 8); ++round) {
             PlatformEvent event;
-            bool resized = false;
-            if (backend->WaitEvent(backend->NowNs() + 1'000'000, event) && event.Type == PlatformEvent::Kind::Resized) {
-                const FrameView frame = backend->Frame();
-                FUZZ_CHECK(event.X == frame.Width && event.Y == frame.Height);
-                resized = true;
-            }
+            const bool arrived = backend->WaitEvent(backend->NowNs() + 1'000'000, event);
+            const bool resized = arrived && event.Type == PlatformEvent::Kind::Resized;
+            if (resized)
+                told = { event.X, event.Y };
+            if (!arrived)
+                FUZZ_CHECK(told == std::pair(backend->Frame().Width, backend->Frame().Height));
             CheckFrame(*backend, resized);
         }
         CheckFrame(*backend, true);
