@@ -4,10 +4,10 @@
 #include <Application.h>
 #include <CommandLine.h>
 #include <PlatformText.h>
+#include <PlayerChoices.h>
 #include <ProgramArguments.h>
 #include <Unit1.h>
 
-#include <cstdlib>
 #include <exception>
 #include <string>
 
@@ -16,15 +16,7 @@
 int main(int argc, char** argv)
 {
     const ProgramArguments arguments(argc, argv);
-#if defined(__EMSCRIPTEN__)
-    // A page has no environment to choose the scale in. Asking for a variable
-    // would have emscripten make up a whole environment in JavaScript (its
-    // user, home, language and path), all before the first frame.
-    const char* const scale = nullptr;
-#else
-    const char* const scale = std::getenv("QUILLOW_SCALE");
-#endif
-    const CommandLine commandLine = ParseCommandLine(arguments.Words(), scale);
+    const CommandLine commandLine = ParseCommandLine(arguments.Words(), ScaleVariable());
     if (commandLine.What == CommandLine::Action::Play && !commandLine.Warning.empty())
         ShowPlatformText(TextKind::Warning, commandLine.Warning);
     if (commandLine.What == CommandLine::Action::Refuse) {

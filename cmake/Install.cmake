@@ -2,8 +2,8 @@
 #
 # On Linux: the program, a desktop entry and the bird as its icon in the hicolor
 # theme, so desktops list and group it; the store metadata, the manual page and
-# the copyright and changelog. `cpack -G DEB` in a build configured for /usr
-# makes the Debian package of these (scripts/package does that).
+# the copyright and changelog. debian/ packages that install (scripts/package
+# builds it with dpkg-buildpackage).
 # On Windows: quillow.exe with the licence and a short README, as text files
 # with CR LF line ends, which `cpack -G ZIP` makes the download of. For the
 # browser: the page with the licence and a README, zipped the same way.
@@ -51,9 +51,39 @@ function(quillow_open_installed_folders)
                 OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
         endforeach()]])
 endfunction()
-# CPack makes some folders of its own before it installs (the .deb's ./usr),
+# CPack makes some folders of its own before it installs,
 # by the umask too: a script of its opens them once all is staged.
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/PackageModes.cmake)
+
+# quillow_notices(<name> <newlines> <part>...): the notices of the code of
+# others in the program, written at build time to QUILLOW_STAGED/<name>: the
+# parts named (files of packaging/notices/, without .txt), and the licences of
+# the Wayland protocols whose glue the program carries. scripts/check-package
+# holds them to what the linker's map says went into the program.
+function(quillow_notices name newlines)
+    set(parts "")
+    foreach(part IN LISTS ARGN)
+        list(APPEND parts ${QUILLOW_PACKAGING}/notices/${part}.txt)
+    endforeach()
+    set(protocols "")
+    if(TARGET quillow_wayland_protocols)
+        get_target_property(sources quillow_wayland_protocols SOURCES)
+        list(FILTER sources INCLUDE REGEX "-protocol\\.c$")
+        set(protocols ${sources})
+    endif()
+    # (A semicolon would split the command's arguments: the lists go with |.)
+    string(REPLACE ";" "|" partList "${parts}")
+    string(REPLACE ";" "|" protocolList "${protocols}")
+    add_custom_command(OUTPUT ${QUILLOW_STAGED}/${name}
+        COMMAND ${CMAKE_COMMAND} -DOUTPUT=${QUILLOW_STAGED}/${name} "-DPARTS=${partList}" "-DPROTOCOLS=${protocolList}"
+            -DNEWLINES=${newlines} -P ${PROJECT_SOURCE_DIR}/cmake/Notices.cmake
+        DEPENDS ${PROJECT_SOURCE_DIR}/cmake/Notices.cmake ${parts} ${protocols}
+        COMMENT "Writing the notices of the code of others in the program" VERBATIM)
+    add_custom_target(quillow_notices ALL DEPENDS ${QUILLOW_STAGED}/${name})
+    if(protocols)
+        add_dependencies(quillow_notices quillow_wayland_protocols)
+    endif()
+endfunction()
 
 if(WIN32 OR EMSCRIPTEN)
     quillow_install_folders(.)
@@ -77,6 +107,15 @@ if(WIN32 OR EMSCRIPTEN)
         configure_file(${PROJECT_SOURCE_DIR}/${source} ${QUILLOW_STAGED}/${name} @ONLY NEWLINE_STYLE ${lineEnds})
         install(FILES ${QUILLOW_STAGED}/${name} DESTINATION .)
     endforeach()
+    # Beside stb, the Windows program has mingw-w64's runtime and threads and
+    # GCC's C++ runtime linked in; the page, Emscripten's runtime, its C
+    # library (musl) and the LLVM runtimes.
+    if(WIN32)
+        quillow_notices(NOTICES.txt CRLF stb mingw-w64-runtime gdtoa winpthreads gcc-runtime)
+    else()
+        quillow_notices(NOTICES.txt UNIX stb emscripten musl llvm-runtimes)
+    endif()
+    install(FILES ${QUILLOW_STAGED}/NOTICES.txt DESTINATION .)
     quillow_open_installed_folders()
 
     set(CPACK_GENERATOR ZIP)
@@ -121,6 +160,12 @@ configure_file(${QUILLOW_PACKAGING}/linux/quillow.metainfo.xml.in
 install(FILES ${QUILLOW_STAGED}/${QUILLOW_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 configure_file(${QUILLOW_PACKAGING}/linux/copyright ${QUILLOW_STAGED}/copyright @ONLY)
 install(FILES ${QUILLOW_STAGED}/copyright DESTINATION ${QUILLOW_INSTALL_DOCDIR})
+# The Linux program links its C and C++ runtimes and every other library
+# shared, each installed with its own notices; compiled in are stb and the
+# Wayland protocols' glue, and linked in whatever helpers of libgcc the
+# processor needs (its atomics on arm64).
+quillow_notices(NOTICES UNIX stb gcc-runtime)
+install(FILES ${QUILLOW_STAGED}/NOTICES DESTINATION ${QUILLOW_INSTALL_DOCDIR})
 
 # The manual page and the changelog, compressed as Debian wants them: as small
 # as gzip makes them, and without a time stamp or name inside (-n), so the same
@@ -149,39 +194,8 @@ if(QUILLOW_TESTS)
         COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR} -DPREFIX=${CMAKE_BINARY_DIR}/install-check
                 -DBINDIR=${QUILLOW_INSTALL_BINDIR} -DAPP_ID=${QUILLOW_APP_ID}
                 -P ${CMAKE_CURRENT_LIST_DIR}/CheckInstall.cmake)
+    # The manual page says what the program does, where both speak of it.
+    add_test(NAME manual_page
+        COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:quillow> "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
+                -DPAGE=${QUILLOW_STAGED}/quillow.6 -P ${CMAKE_CURRENT_LIST_DIR}/CheckManualPage.cmake)
 endif()
-
-# The Debian package. Its fields are what lintian and dpkg expect: a native
-# version (no Debian revision, since we are upstream), the games section, the
-# dependencies found by dpkg-shlibdeps from the program's libraries, with SDL
-# and Xlib, which the X11 backend loads itself rather than links (so that a
-# game on Wayland does not load them), named here; and as a recommendation the
-# libdecor plugin, which draws the window's title bar on Wayland where the
-# compositor draws none.
-set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGE_NAME quillow)
-set(CPACK_PACKAGE_VENDOR "The Quillow developers")
-set(CPACK_PACKAGE_CONTACT "${QUILLOW_MAINTAINER}")
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_STRIP_FILES ON)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION games)
-set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${QUILLOW_HOMEPAGE}")
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# CPack names the architecture of the machine it runs on: a cross build's
-# package is for the target's, as Debian spells it for the compiler's triplet
-# (arm64 for aarch64-linux-gnu, armhf for arm-linux-gnueabihf).
-if(CMAKE_CROSSCOMPILING)
-    execute_process(COMMAND dpkg-architecture -t${CMAKE_LIBRARY_ARCHITECTURE} -qDEB_HOST_ARCH
-        OUTPUT_VARIABLE CPACK_DEBIAN_PACKAGE_ARCHITECTURE OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
-endif()
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsdl2-2.0-0 (>= 2.26), libx11-6")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libdecor-0-plugin-1-cairo")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "arcade game: keep the bird in the air between the pipes
-Quillow is a small arcade game for one player, in one window. A yellow bird
-hangs near the left side of a white play area and falls a little faster on
-every step. Press the space bar or a mouse button to make it hop.
-Two pairs of green pipes scroll towards it; the game ends the moment the bird
-touches a pipe or leaves the play area, and the picture freezes.")
-include(CPack)

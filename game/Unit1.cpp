@@ -1,7 +1,7 @@
 #include "Unit1.h"
 
 TForm1* Form1 = nullptr;
-World GameWorld;
+BasicWorld<TImage> GameWorld;
 SeededOpenings GameOpenings;
 
 TForm1::TForm1()
@@ -16,7 +16,7 @@ TForm1::~TForm1()
     if (GameWorld.Bird == Image1)
         GameWorld.Bird = nullptr;
     for (int slot = 1; slot <= PipeSlots::Count; ++slot) {
-        const Body* pipe = GameWorld.Pipes[slot];
+        const TImage* pipe = GameWorld.Pipes[slot];
         if (pipe == Image2 || pipe == Image3 || pipe == Image4 || pipe == Image5)
             GameWorld.Pipes[slot] = nullptr;
     }

@@ -2,6 +2,8 @@
 
 // The game window: the form with its five image boxes and its clock, the
 // handlers that connect input and the clock to the game rules, and the world.
+// Here the toolkit and the rules meet: the world's bodies are the form's image
+// boxes, which have the place and size the rules move.
 
 #include <Controls.h>
 #include <Layout.h>
@@ -32,5 +34,5 @@ extern TForm1* Form1;
 
 // The world lives beside the form, not in it: one world for the whole process,
 // whose references point at the form's image boxes once FormCreate has run.
-extern World GameWorld;
+extern BasicWorld<TImage> GameWorld;
 extern SeededOpenings GameOpenings;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -11,6 +12,11 @@
 namespace {
 
 constexpr PlayArea StartArea { 552, 466 };
+
+// The extremes of a coordinate: nothing in play comes near them, but a body or
+// a play area may be set anywhere, and the rules must stay defined there.
+constexpr int32_t Least = std::numeric_limits<int32_t>::min();
+constexpr int32_t Greatest = std::numeric_limits<int32_t>::max();
 
 // The world as the game window lays it out at start-up.
 struct StartWorld : ::testing::Test {
@@ -127,7 +133,10 @@ INSTANTIATE_TEST_SUITE_P(BothEdges, BirdBounds,
         BoundsCase { "BottomEdgeAtTheFloor", 466 - 36, false }, // bottom edge exactly at H
         BoundsCase { "OnePixelBelowTheFloor", 466 - 36 + 1, true },
         BoundsCase { "FarAbove", -1000, true },
-        BoundsCase { "InTheMiddle", 200, false }),
+        BoundsCase { "InTheMiddle", 200, false },
+        // Its bottom edge lies beyond the greatest coordinate, far below the floor.
+        BoundsCase { "AtTheGreatestTop", Greatest, true },
+        BoundsCase { "AtTheLeastTop", Least, true }),
     [](const auto& testCase) { return std::string(testCase.param.Name); });
 
 TEST(BirdBoundsArea, UsesTheHeightItIsGiven)
@@ -136,6 +145,8 @@ TEST(BirdBoundsArea, UsesTheHeightItIsGiven)
     EXPECT_TRUE(BirdOutOfBounds(bird, { 552, 466 }));
     EXPECT_FALSE(BirdOutOfBounds(bird, { 552, 536 }));
     EXPECT_TRUE(BirdOutOfBounds(bird, { 552, 535 }));
+    EXPECT_FALSE(BirdOutOfBounds(Body { 136, Greatest - 36, 49, 36 }, { 552, Greatest }));
+    EXPECT_TRUE(BirdOutOfBounds(Body { 136, Greatest - 35, 49, 36 }, { 552, Greatest }));
 }
 
 struct OverlapCase {
@@ -180,7 +191,11 @@ INSTANTIATE_TEST_SUITE_P(Edges, PipeOverlap,
         OverlapCase { "CornerTouching", { 150, 140, 10, 10 }, false },
         OverlapCase { "CornerOnePixelIn", { 149, 139, 10, 10 }, true },
         OverlapCase { "PipeInsideBird", { 110, 110, 5, 5 }, true },
-        OverlapCase { "BirdInsidePipe", { 0, 0, 500, 500 }, true }),
+        OverlapCase { "BirdInsidePipe", { 0, 0, 500, 500 }, true },
+        // Edges beyond the greatest coordinate are still where they are.
+        OverlapCase { "PipeReachingPastTheGreatestCoordinate", { 10, 10, Greatest, Greatest }, true },
+        OverlapCase { "PipeAtTheGreatestLeft", { Greatest, 100, 50, 40 }, false },
+        OverlapCase { "PipeAtTheGreatestTop", { 100, Greatest, 50, 40 }, false }),
     [](const auto& testCase) { return std::string(testCase.param.Name); });
 
 TEST_F(StartWorld, AtStartTheBirdSharesAColumnWithPairOneButHitsNothing)
@@ -298,6 +313,86 @@ TEST_F(StartWorld, OutOfBoundsAndAHitOnOneTickStopOnce)
     EXPECT_EQ(Tick(Game, StartArea), TickOutcome::StopClock);
     EXPECT_TRUE(BirdOutOfBounds(Bird, StartArea));
     EXPECT_TRUE(BirdHitsPipe(Bird, Game.Pipes));
+}
+
+// A move past the end of the coordinates wraps round, as 32-bit arithmetic
+// does; within them it is the plain sum.
+struct MoveCase {
+    const char* Name;
+    int32_t Top;
+    int32_t Velocity;
+    int32_t Left; // of the upper pipe of pair 2, which is never recycled
+    int32_t TopAfter;
+    int32_t VelocityAfter;
+    int32_t LeftAfter;
+};
+
+void PrintTo(const MoveCase& c, std::ostream* out) { *out << c.Name; }
+
+class MoveLimits : public StartWorld, public ::testing::WithParamInterface<MoveCase> { };
+
+TEST_P(MoveLimits, MovesWrapRoundAtTheEndsOfTheCoordinates)
+{
+    Bird.Top = GetParam().Top;
+    Game.Velocity = GetParam().Velocity;
+    Upper2.Left = GetParam().Left;
+    (void)Tick(Game, StartArea);
+    EXPECT_EQ(Bird.Top, GetParam().TopAfter);
+    EXPECT_EQ(Game.Velocity, GetParam().VelocityAfter);
+    EXPECT_EQ(Upper2.Left, GetParam().LeftAfter);
+    EXPECT_EQ(Bird.Left, 136);
+}
+
+INSTANTIATE_TEST_SUITE_P(Extremes, MoveLimits,
+    ::testing::Values(MoveCase { "InPlay", 192, -5, 448, 176, -4, 438 },
+        MoveCase { "RisingPastTheLeastTop", Least, -5, 0, Greatest - 15, -4, -10 },
+        MoveCase { "FallingPastTheGreatestTop", Greatest, 10, 0, Least + 28, 11, -10 },
+        // 0 + 3 * 1,000,000,000 - 4, less 2^32.
+        MoveCase { "ThreeTimesTheVelocityPastTheGreatest", 0, 999'999'999, 0, -1'294'967'300, 1'000'000'000, -10 },
+        MoveCase { "VelocityPastTheGreatest", 0, Greatest, 0, Greatest - 3, Least, -10 },
+        MoveCase { "PipePastTheLeastLeft", 192, -5, Least + 5, 176, -4, Greatest - 4 }),
+    [](const auto& testCase) { return std::string(testCase.param.Name); });
+
+struct RecycleCase {
+    const char* Name;
+    PlayArea Area;
+    int32_t Draw;
+    int32_t LowerTop;
+    int32_t UpperTop;
+};
+
+void PrintTo(const RecycleCase& c, std::ostream* out) { *out << c.Name; }
+
+class RecycleLimits : public StartWorld, public ::testing::WithParamInterface<RecycleCase> { };
+
+TEST_P(RecycleLimits, PlacesWrapRoundAtTheEndsOfTheCoordinates)
+{
+    Lower1.Left = -1;
+    Openings.Values = { GetParam().Draw };
+    RecyclePipes(Game, GetParam().Area);
+    EXPECT_EQ(Lower1.Left, GetParam().Area.Width);
+    EXPECT_EQ(Upper1.Left, GetParam().Area.Width);
+    EXPECT_EQ(Lower1.Top, GetParam().LowerTop);
+    EXPECT_EQ(Upper1.Top, GetParam().UpperTop);
+}
+
+// A source may hand out any number: the game's own gives 0 to 99, but
+// another one is only an interface away.
+INSTANTIATE_TEST_SUITE_P(Extremes, RecycleLimits,
+    ::testing::Values(RecycleCase { "TheGreatestDraw", StartArea, Greatest, Least + 334, Greatest - 81 },
+        RecycleCase { "TheLeastDraw", StartArea, Least, Least + 333, Greatest - 82 },
+        RecycleCase { "TheLargestArea", { Greatest, Greatest }, 0, 1'073'741'923, 1'073'741'507 }),
+    [](const auto& testCase) { return std::string(testCase.param.Name); });
+
+TEST_F(StartWorld, APipeBackAtTheEdgeOfTheWidestAreaHitsNothing)
+{
+    const PlayArea widest { Greatest, 466 };
+    Lower1.Left = 5;
+    Openings.Values = { 40 };
+    EXPECT_EQ(Tick(Game, widest), TickOutcome::KeepGoing);
+    ASSERT_EQ(Lower1.Left, Greatest);
+    EXPECT_EQ(Tick(Game, widest), TickOutcome::KeepGoing);
+    EXPECT_EQ(Lower1.Left, Greatest - 10);
 }
 
 TEST_F(StartWorld, TheRulesNeverResizeABody)

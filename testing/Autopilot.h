@@ -23,15 +23,15 @@ namespace Detail {
 // True when the bird, with its top at `top` after `ticks` more ticks, meets
 // nothing: it is inside the play area and inside the opening of every pair
 // level with it.
-inline bool Clear(const World& world, PlayArea area, int32_t top, int ticks)
+template <BodyLike B>
+bool Clear(const BasicWorld<B>& world, PlayArea area, int32_t top, int ticks)
 {
-    const Body& bird = *world.Bird;
-    Body moved = bird;
+    Body moved = BodyOf(*world.Bird);
     moved.Top = top;
     if (BirdOutOfBounds(moved, area))
         return false;
     for (int slot = 1; slot <= PipeSlots::Count; ++slot) {
-        Body pipe = *world.Pipes[slot];
+        Body pipe = BodyOf(*world.Pipes[slot]);
         pipe.Left -= ticks * PipeStepPx;
         if (BoxesOverlap(pipe, moved))
             return false;
@@ -41,7 +41,8 @@ inline bool Clear(const World& world, PlayArea area, int32_t top, int ticks)
 
 // True when some choice of hops keeps the bird clear from the given state on
 // to the horizon. Not hopping is tried first, so the bird hops as late as it can.
-inline bool WayThrough(const World& world, PlayArea area, int32_t top, int32_t velocity, int ticks)
+template <BodyLike B>
+bool WayThrough(const BasicWorld<B>& world, PlayArea area, int32_t top, int32_t velocity, int ticks)
 {
     if (ticks == Horizon)
         return true;
@@ -57,13 +58,14 @@ inline bool WayThrough(const World& world, PlayArea area, int32_t top, int32_t v
 
 // The lower pipe of the nearest pair the bird has not yet passed; nothing
 // when every pair is behind it.
-inline const Body* LowerPipeAhead(const World& world)
+template <BodyLike B>
+const B* LowerPipeAhead(const BasicWorld<B>& world)
 {
-    const Body& bird = *world.Bird;
-    const Body* ahead = nullptr;
+    const B& bird = *world.Bird;
+    const B* ahead = nullptr;
     for (int pair = 1; pair <= PipeSlots::PairCount; ++pair) {
-        const Body& lower = *world.Pipes[pair];
-        const Body& upper = *world.Pipes[pair + 2];
+        const B& lower = *world.Pipes[pair];
+        const B& upper = *world.Pipes[pair + 2];
         const int32_t right = std::max(lower.Left + lower.Width, upper.Left + upper.Width) - PipeStepPx;
         if (right > bird.Left && (!ahead || lower.Left < ahead->Left))
             ahead = &lower;
@@ -75,9 +77,10 @@ inline const Body* LowerPipeAhead(const World& world)
 // would leave no way through, and otherwise to keep its bottom edge a little
 // above the lower pipe ahead: hovering there, it never falls fast, and the
 // opening is never far away.
-inline bool ShouldHop(const World& world, PlayArea area)
+template <BodyLike B>
+bool ShouldHop(const BasicWorld<B>& world, PlayArea area)
 {
-    const Body& bird = *world.Bird;
+    const B& bird = *world.Bird;
     const int32_t fallTop = bird.Top - FallStep(world.Velocity + 1);
     const int32_t hopTop = bird.Top - FallStep(HopVelocity + 1);
     const auto safe = [&](int32_t top, int32_t velocity) {
@@ -86,7 +89,7 @@ inline bool ShouldHop(const World& world, PlayArea area)
     if (!safe(fallTop, world.Velocity + 1))
         return true;
     int32_t floor = area.Height;
-    if (const Body* lower = LowerPipeAhead(world))
+    if (const B* lower = LowerPipeAhead(world))
         floor = std::min(floor, lower->Top);
     return fallTop + bird.Height > floor - Margin && safe(hopTop, HopVelocity + 1);
 }

@@ -48,9 +48,9 @@ Outcome Predict(const Script& script, int maxTicks)
     }
     GameWorld.Openings = nullptr;
 
-    outcome.Bird = *form.Image1;
+    outcome.Bird = BodyOf(*form.Image1);
     for (int slot = 1; slot <= 4; ++slot)
-        outcome.Pipes[slot] = *GameWorld.Pipes[slot];
+        outcome.Pipes[slot] = BodyOf(*GameWorld.Pipes[slot]);
     // The window shows its final size, whenever the resize came.
     form.ClientWidth = script.Area.Width;
     form.ClientHeight = script.Area.Height;

@@ -6,8 +6,6 @@
 #include "Graphics.h"
 #include "Input.h"
 
-#include <World.h>
-
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -31,14 +29,21 @@ public:
     std::string Name;
 };
 
-// An image box. It is a body of the game world: its Left, Top, Width and Height
-// are both where the rules keep it and where its picture is drawn.
-class TImage final : public TComponent, public Body {
+// An image box: its picture is drawn in the box at Left, Top of the form's
+// client area, Width by Height pixels. Whoever moves the box moves the picture;
+// a game may keep its own state in these fields (the game's rules move the
+// boxes themselves), so they are plain fields, read afresh for every frame.
+class TImage final : public TComponent {
 public:
     explicit TImage(TForm& parent)
         : m_parent(parent)
     {
     }
+
+    int32_t Left { 0 };
+    int32_t Top { 0 };
+    int32_t Width { 0 };
+    int32_t Height { 0 };
 
     TPicture Picture;
     bool Center { false };

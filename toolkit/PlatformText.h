@@ -4,7 +4,6 @@
 // its usage, or why it cannot start.
 
 #include <string>
-#include <string>
 #include <string_view>
 
 enum class TextKind {

@@ -38,6 +38,11 @@ std::optional<int> ParseScale(std::string_view text);
 // environment value, and warning then holds one line saying so.
 std::optional<int> ScaleFromEnvironment(const char* value, std::string& warning);
 
+// QUILLOW_SCALE's value, where the platform has an environment for the player
+// to set it in; null when it is unset, or where there is none. Defined by each
+// platform.
+const char* ScaleVariable();
+
 // The player's scale if there is one, else the desktop's, kept in range.
 int ChooseScale(const PlatformOptions& options, int desktopScale);
 

@@ -12,15 +12,19 @@
 // the executable's resources (or else the one the settings give); a monotonic
 // clock and a blocking wait for the next message or deadline, on a timer as
 // fine as the platform gives (DeadlineTimer.h); and the game's clock kept
-// running while the user drags or sizes the window (ModalLoopTurn.h).
-// Does not support: text input, mouse motion or wheel, double clicks (the
+// running while the user drags or sizes the window or has its window menu
+// open (ModalLoopTurn.h). Without a scale of the player's, the program is
+// unaware of DPI, as the manifest leaves it, and on a dense screen Windows
+// enlarges the whole window; with one, the window is aware of each monitor's
+// DPI (DpiAwareness.h), its blocks are the screen's own pixels, and a move to
+// a monitor of another DPI keeps them so, in a frame drawn for that monitor.
+// Does not support: text input, mouse motion or wheel, or double clicks (the
 // window class does not ask for them, so a quick second press is simply a
-// second press), or per-monitor DPI: the manifest leaves the program unaware
-// of DPI, so on a dense screen Windows itself enlarges the whole window, and
-// the player's scale comes on top of that.
+// second press).
 
 #include "Backend.h"
 #include "DeadlineTimer.h"
+#include "DpiAwareness.h"
 #include "ModalLoopTurn.h"
 #include "PlatformText.h"
 #include "PlayerChoices.h"
@@ -102,36 +106,50 @@ HICON IconFromBitmap(const Bitmap& picture)
     return icon;
 }
 
-// How much larger than its client area the window's outer frame is: the
-// borders and the caption.
-SIZE FrameMargins()
+// How much larger than its client area the window's outer frame is, before
+// the window is made: the borders and the caption at the system's DPI.
+SIZE SystemFrameMargins()
 {
-    RECT outer {};
-    if (!AdjustWindowRectEx(&outer, WindowStyle, FALSE, 0))
+    const std::optional<SIZE> margins = FrameMargins(nullptr, WindowStyle, 0);
+    if (!margins)
         throw Win32Error("AdjustWindowRectEx");
-    return { outer.right - outer.left, outer.bottom - outer.top };
+    return *margins;
+}
+
+// The same of a window as it is.
+SIZE MeasuredFrameMargins(HWND window)
+{
+    RECT outer {}, client {};
+    if (!GetWindowRect(window, &outer) || !GetClientRect(window, &client))
+        throw Win32Error("GetWindowRect");
+    return { (outer.right - outer.left) - client.right, (outer.bottom - outer.top) - client.bottom };
+}
+
+// Where the client area may lie on a monitor, in screen pixels, for a window
+// whose outer frame is the margins larger: the work area (the screen without
+// the taskbar), less the frame's share.
+std::optional<Rect> UsableArea(HMONITOR monitor, SIZE margins)
+{
+    MONITORINFO info {};
+    info.cbSize = sizeof info;
+    if (!GetMonitorInfoW(monitor, &info))
+        return std::nullopt;
+    const RECT& work = info.rcWork;
+    return Rect { work.left, work.top, work.right - work.left - margins.cx, work.bottom - work.top - margins.cy };
 }
 
 // The window's scale, the place of its outer frame and the size of its client
 // area, in screen pixels: the player's scale, or else 1, fitted so that the
-// whole outer frame lies in the work area (the screen without the taskbar) of
-// the monitor it opens on.
+// whole outer frame lies in the work area of the monitor it opens on. Unaware
+// of DPI, as the program is without a scale of the player's, the window's
+// pixels are those of an ordinary screen, which Windows enlarges on a dense
+// one; aware, they are the screen's own.
 WindowFit ChooseFit(const PlatformOptions& options, const WindowSettings& settings, SIZE margins)
 {
-    // The manifest leaves the program unaware of DPI: on a dense screen
-    // Windows itself enlarges the window, and tells it of an ordinary one.
     const int scale = ChooseScale(options, 1);
-    std::optional<Rect> usable;
     const POINT place { settings.Left * scale, settings.Top * scale };
-    MONITORINFO monitor {};
-    monitor.cbSize = sizeof monitor;
-    if (GetMonitorInfoW(MonitorFromPoint(place, MONITOR_DEFAULTTONEAREST), &monitor)) {
-        // Room for the client area once the frame has its share.
-        const RECT& work = monitor.rcWork;
-        usable = Rect { work.left, work.top, work.right - work.left - margins.cx, work.bottom - work.top - margins.cy };
-    }
     const Rect client { settings.Left, settings.Top, settings.ClientWidth, settings.ClientHeight };
-    return FitWindow(client, scale, usable);
+    return FitWindow(client, scale, UsableArea(MonitorFromPoint(place, MONITOR_DEFAULTTONEAREST), margins));
 }
 
 class Win32Backend final : public Backend {
@@ -159,6 +177,11 @@ public:
 
     void OpenWindow(const WindowSettings& settings) override
     {
+        // Before the first window: a window keeps the awareness it was made
+        // with.
+        if (m_options.Scale > 0)
+            AskForScreenPixels();
+
         WNDCLASSEXW windowClass {};
         windowClass.cbSize = sizeof windowClass;
         windowClass.lpfnWndProc = &WindowProcedure;
@@ -180,7 +203,7 @@ public:
         // The place asked for is that of the outer frame; the size, that of
         // the client area. Both are in game pixels, and the window's are the
         // scale times larger.
-        m_margins = FrameMargins();
+        m_margins = SystemFrameMargins();
         const WindowFit fit = ChooseFit(m_options, settings, m_margins);
         m_frame.emplace(fit.Scale);
         // The toolkit's form has this size already: only another one is news.
@@ -191,6 +214,22 @@ public:
                 fit.Place.Width + m_margins.cx, fit.Place.Height + m_margins.cy, nullptr, nullptr, m_instance, this))
             throw Win32Error("CreateWindowExW");
         ThrowPendingError();
+
+        // Aware of each monitor's DPI, the window's frame is drawn at that of
+        // the monitor it opened on, which need not be the system's: the
+        // client area keeps the size asked for, and the frame takes what it
+        // needs.
+        const SIZE margins = MeasuredFrameMargins(m_window);
+        if (margins.cx != m_margins.cx || margins.cy != m_margins.cy) {
+            m_margins = margins;
+            const WindowFit refit = ChooseFit(m_options, settings, m_margins);
+            // A larger frame may leave room for a smaller scale alone.
+            if (refit.Scale != m_frame->Scale())
+                m_frame.emplace(refit.Scale);
+            if (!SetWindowPos(m_window, nullptr, refit.Place.Left, refit.Place.Top, refit.Place.Width + m_margins.cx,
+                    refit.Place.Height + m_margins.cy, SWP_NOZORDER | SWP_NOACTIVATE))
+                throw Win32Error("SetWindowPos");
+        }
 
         if (!windowClass.hIcon && !settings.Icon.Pixels.empty()) {
             m_ownIcon = IconFromBitmap(settings.Icon);
@@ -292,8 +331,8 @@ private:
             break;
         case WM_SYSCOMMAND:
             // A lone Alt or F10 would open an invisible menu mode that takes
-            // the next key and stops the clock; Alt+Space still opens the
-            // window menu, since that command names its key.
+            // the next key, the space bar's hop among them; Alt+Space still
+            // opens the window menu, since that command names its key.
             if ((wParam & 0xFFF0) == SC_KEYMENU && lParam == 0)
                 return 0;
             break;
@@ -323,6 +362,17 @@ private:
             limits.ptMaxSize.y = std::min<LONG>(limits.ptMaxSize.y, MaxFrameSidePx + m_margins.cy);
             return 0;
         }
+        case WM_GETDPISCALEDSIZE:
+            // Before a move to a monitor of another DPI, Windows asks what
+            // size the window takes there, and suggests a place for that size.
+            if (const std::optional<SIZE> margins = FrameMargins(window, WindowStyle, UINT(wParam))) {
+                *reinterpret_cast<SIZE*>(lParam) = { m_clientWidth + margins->cx, m_clientHeight + margins->cy };
+                return TRUE;
+            }
+            return FALSE;
+        case WM_DPICHANGED:
+            DpiChanged(window, HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
+            return 0;
         case WM_ERASEBKGND:
             return 1;
         case WM_PAINT:
@@ -407,6 +457,29 @@ private:
         m_minimized = false;
     }
 
+    // The window has moved to a monitor of another DPI. The player's scale
+    // counts the screen's own pixels, so the client area keeps its size and
+    // the game its frame; only the outer frame follows the monitor. The
+    // window goes where Windows suggests, kept in the new monitor's work area.
+    void DpiChanged(HWND window, UINT dpi, const RECT& suggested)
+    {
+        const std::optional<SIZE> margins = FrameMargins(window, WindowStyle, dpi);
+        if (!margins) {
+            m_error = Win32Error("AdjustWindowRectExForDpi").what();
+            return;
+        }
+        m_margins = *margins;
+        // Windows itself places a minimised or maximised window anew.
+        if (IsIconic(window) || IsZoomed(window))
+            return;
+        const Rect client { suggested.left, suggested.top, m_clientWidth, m_clientHeight };
+        const WindowFit fit
+            = FitWindow(client, 1, UsableArea(MonitorFromRect(&suggested, MONITOR_DEFAULTTONEAREST), m_margins));
+        if (!SetWindowPos(window, nullptr, fit.Place.Left, fit.Place.Top, fit.Place.Width + m_margins.cx,
+                fit.Place.Height + m_margins.cy, SWP_NOZORDER | SWP_NOACTIVATE))
+            m_error = Win32Error("SetWindowPos").what();
+    }
+
     void Paint()
     {
         PAINTSTRUCT paint;
@@ -465,10 +538,7 @@ std::string ShowPlatformText(TextKind kind, std::string_view text)
     }
     if (kind == TextKind::Warning)
         return {};
-    std::string message(text);
-    while (!message.empty() && message.back() == '\n')
-        message.pop_back();
-    MessageBoxW(nullptr, Utf16FromUtf8(message).c_str(), L"Quillow",
+    MessageBoxW(nullptr, MessageBoxText(text).c_str(), L"Quillow",
         MB_OK | (kind == TextKind::Error ? MB_ICONERROR : MB_ICONINFORMATION));
     return {};
 }

@@ -5,12 +5,14 @@
 // sends the keys that widen the window and then end the loop. While that loop
 // runs, one call of HandleMessage does not return; the ticks must still come
 // one by one on their grid, and a size set during the drag must be the form's
-// and the frame's before the loop ends.
+// and the frame's before the loop ends. So must they while the window menu is
+// open, as the picture shows them.
 //
 // At the player's scale, every game pixel is a block of screen pixels in the
 // window as Windows shows it, a press is on the game pixel under the pointer,
-// and the window is moved into the work area when its scaled place would run
-// off it.
+// the window is moved into the work area when its scaled place would run off
+// it, and a move to a monitor of another DPI keeps its blocks and its client
+// area as they are.
 //
 // The program's words are read from the UTF-16 command line, so that a word in
 // any script reaches the command line's parser whole.
@@ -25,6 +27,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <initializer_list>
+#include <memory>
 #include <cwchar>
 #include <ostream>
 #include <string>
@@ -84,16 +88,30 @@ HWND OwnWindow(const wchar_t* caption)
     return search.Found;
 }
 
+// The application with its one form, of the given class, and the form's window.
+template <class Form>
+struct FormShown {
+    explicit FormShown(const wchar_t* caption)
+    {
+        App.Initialize();
+        App.CreateForm(Shown);
+        Window = OwnWindow(caption);
+    }
+
+    TApplication App;
+    Form* Shown { nullptr };
+    HWND Window { nullptr };
+};
+
 TEST(Win32Backend, TheClockGoesOnAndAResizeTakesEffectWhileTheWindowIsSized)
 {
     if (!GetEnvironmentVariableW(L"DISPLAY", nullptr, 0))
         GTEST_SKIP() << "no X server for Wine to show the window on";
-    TApplication app;
-    app.Initialize();
-    DragForm* form = nullptr;
-    app.CreateForm(form);
+    FormShown<DragForm> shown(L"Quillow drag test");
+    TApplication& app = shown.App;
+    DragForm* form = shown.Shown;
     form->Clock = &app.Platform();
-    HWND window = OwnWindow(L"Quillow drag test");
+    HWND window = shown.Window;
     ASSERT_NE(window, nullptr);
     // Windows' default, which Wine leaves off: the window takes each size
     // as the border moves, not only when the mouse is released. Set for this
@@ -296,6 +314,38 @@ TEST_F(ScaledWindow, AResizeGivesTheGameTheWholeGamePixelsThatFit)
     EXPECT_EQ(FirstMisshownPixel(), "");
 }
 
+// Moved to a monitor of twice the DPI, the window is told a place and a size
+// for it, twice the old. The player's blocks are the screen's pixels, so the
+// window takes the place, keeps its client area and the game its frame, and
+// tells Windows beforehand the size it will take, so that the place Windows
+// suggests is for that size.
+TEST_F(ScaledWindow, KeepsItsClientAreaAndBlocksOnAMonitorOfAnotherDpi)
+{
+    RECT before {};
+    GetWindowRect(Window, &before);
+    SIZE asked { 2 * (before.right - before.left), 2 * (before.bottom - before.top) };
+    ASSERT_TRUE(SendMessageW(Window, WM_GETDPISCALEDSIZE, 192, reinterpret_cast<LPARAM>(&asked)));
+    const RECT suggested { 60, 50, 60 + 2 * (before.right - before.left), 50 + 2 * (before.bottom - before.top) };
+    SendMessageW(Window, WM_DPICHANGED, MAKEWPARAM(192, 192), reinterpret_cast<LPARAM>(&suggested));
+
+    RECT after {};
+    GetWindowRect(Window, &after);
+    EXPECT_EQ(after.left, 60);
+    EXPECT_EQ(after.top, 50);
+    EXPECT_EQ(after.right - after.left, asked.cx) << "the window took another size than it told Windows";
+    EXPECT_EQ(after.bottom - after.top, asked.cy);
+    const SIZE client = ClientSize(Window);
+    EXPECT_EQ(client.cx, 300);
+    EXPECT_EQ(client.cy, 200);
+    PlatformEvent event;
+    while (Platform->WaitEvent(Platform->NowNs(), event))
+        EXPECT_NE(event.Type, PlatformEvent::Kind::Resized) << "the game was given a new size";
+    EXPECT_EQ(Platform->Frame().Width, 150);
+    EXPECT_EQ(Platform->Frame().Height, 100);
+    PaintPattern();
+    EXPECT_EQ(FirstMisshownPixel(), "");
+}
+
 struct PointerCase {
     const char* Name;
     int32_t ScreenX, ScreenY; // in the client area
@@ -353,6 +403,150 @@ TEST(Win32BackendAtScale, MovesTheWindowIntoTheWorkAreaWhereItsScaledPlaceWouldR
     EXPECT_EQ(ClientSize(window).cx, 300);
 }
 
+// ---- While the window menu is open ----
+
+// A form of 400 x 300 whose timer moves a black box one step to the right on
+// each tick, through ten places along the bottom, far from where the window
+// menu opens: the picture shows whether the clock goes on.
+class MenuForm final : public TForm {
+public:
+    static constexpr int32_t Steps = 10, StepPx = 18, FirstLeft = 200, BoxTop = 270, BoxSide = 10;
+
+    MenuForm()
+    {
+        Caption = "Quillow menu test";
+        Left = 100;
+        Top = 100;
+        ClientWidth = 400;
+        ClientHeight = 300;
+        auto black = std::make_shared<TBitmap>();
+        std::vector<unsigned char> rgba(std::size_t(BoxSide * BoxSide * 4), 0);
+        for (std::size_t i = 3; i < rgba.size(); i += 4)
+            rgba[i] = 0xFF;
+        black->LoadFromRgba(BoxSide, BoxSide, std::move(rgba));
+        TImage* box = CreateImage("Image1");
+        box->Left = FirstLeft;
+        box->Top = BoxTop;
+        box->Width = box->Height = BoxSide;
+        box->Picture.Assign(std::move(black));
+        TTimer* timer = CreateTimer("Timer1");
+        timer->Interval = 100;
+        timer->OnTimer = [this, box](TObject*) { box->Left = FirstLeft + StepPx * (++m_ticks % Steps); };
+    }
+
+private:
+    int m_ticks { 0 };
+};
+
+// The place of the box the window shows, 0 to 9, or -1 when it shows none.
+int BoxPlaceShown(HWND window)
+{
+    const std::vector<uint32_t> shown = ReadClientArea(window, 400, 300);
+    if (shown.empty())
+        return -1;
+    const std::size_t row = std::size_t(MenuForm::BoxTop + MenuForm::BoxSide / 2) * 400;
+    for (int place = 0; place < MenuForm::Steps; ++place) {
+        const int32_t middle = MenuForm::FirstLeft + MenuForm::StepPx * place + MenuForm::BoxSide / 2;
+        if (shown[row + std::size_t(middle)] == 0)
+            return place;
+    }
+    return -1;
+}
+
+bool MenuOpen(DWORD thread)
+{
+    GUITHREADINFO info {};
+    info.cbSize = sizeof info;
+    return GetGUIThreadInfo(thread, &info) && (info.flags & GUI_INMENUMODE);
+}
+
+void PressKeys(std::initializer_list<std::pair<WORD, bool>> keys)
+{
+    std::vector<INPUT> inputs;
+    for (const auto& [key, down] : keys) {
+        INPUT input {};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = key;
+        input.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
+        inputs.push_back(input);
+    }
+    SendInput(UINT(inputs.size()), inputs.data(), sizeof(INPUT));
+}
+
+// Alt+Space opens the window menu, as a player opens it, and Windows holds
+// the loop until it closes. The ticks must go on meanwhile, as the picture
+// shows them: the box must take several steps while the menu stays open.
+TEST(Win32Backend, TheClockGoesOnWhileTheWindowMenuIsOpen)
+{
+    if (!GetEnvironmentVariableW(L"DISPLAY", nullptr, 0))
+        GTEST_SKIP() << "no X server for Wine to show the window on";
+    FormShown<MenuForm> shown(L"Quillow menu test");
+    TApplication& app = shown.App;
+    HWND window = shown.Window;
+    ASSERT_NE(window, nullptr);
+    SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    SetForegroundWindow(window);
+    SetFocus(window);
+
+    // The player, on another thread, since this one is held in the menu's
+    // loop while the menu is open. Each wait is for what the window shows,
+    // up to a time that allows for a machine at full load.
+    const DWORD gameThread = GetCurrentThreadId();
+    std::atomic<bool> done { false };
+    bool opened = false;
+    int stepsWhileOpen = 0;
+    bool stayedOpen = false;
+    bool closed = false;
+    std::thread player([&] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const auto waitFor = [&](auto seen) {
+            while (!seen() && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            return seen();
+        };
+        if (waitFor([&] { return BoxPlaceShown(window) >= 0; })) {
+            PressKeys({ { VK_MENU, true }, { VK_SPACE, true }, { VK_SPACE, false }, { VK_MENU, false } });
+            opened = waitFor([&] { return MenuOpen(gameThread); });
+        }
+        if (opened) {
+            // Counted as the box's moves seen, each one step or more.
+            int last = BoxPlaceShown(window);
+            waitFor([&] {
+                if (!MenuOpen(gameThread))
+                    return true;
+                const int place = BoxPlaceShown(window);
+                if (place >= 0 && place != last) {
+                    ++stepsWhileOpen;
+                    last = place;
+                }
+                return stepsWhileOpen >= 3;
+            });
+            stayedOpen = MenuOpen(gameThread);
+        }
+        // Escape closes the menu; once more leaves the menu mode it leaves.
+        closed = waitFor([&] {
+            if (MenuOpen(gameThread))
+                PressKeys({ { VK_ESCAPE, true }, { VK_ESCAPE, false } });
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            return !MenuOpen(gameThread);
+        });
+        done = true;
+    });
+
+    bool open = true;
+    for (bool last = false; open && !last;) {
+        last = done;
+        open = app.HandleMessage();
+    }
+    player.join();
+
+    ASSERT_TRUE(open) << "the window closed";
+    ASSERT_TRUE(opened) << "Alt+Space opened no window menu";
+    EXPECT_TRUE(stayedOpen) << "the window menu closed by itself";
+    EXPECT_GE(stepsWhileOpen, 3) << "the box moved " << stepsWhileOpen << " times while the menu was open";
+    EXPECT_TRUE(closed) << "the window menu never closed";
+}
+
 // ---- The program's words ----
 
 struct CommandLineCase {
@@ -379,6 +573,49 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, ProgramWords,
         CommandLineCase { "QuotedWordsOfAnotherScript", L"quillow.exe \"\u65e5\u672c \u8a9e\" x",
             { "\xe6\x97\xa5\xe6\x9c\xac \xe8\xaa\x9e", "x" } },
         CommandLineCase { "ACharacterBeyondTheFirstPlane", L"quillow.exe \U0001F426", { "\xf0\x9f\x90\xa6" } }),
+    [](const auto& testCase) { return std::string(testCase.param.Name); });
+
+// What the program would print, as a message box shows it: paragraphs and
+// options on lines of their own for the box to wrap, not the 80 columns of a
+// terminal; a path as it was typed; and every line with a no-break space of
+// room at its end.
+struct BoxCase {
+    const char* Name;
+    const char* Text;
+    const wchar_t* Shown;
+};
+
+class MessageBoxLayout : public ::testing::TestWithParam<BoxCase> { };
+
+TEST_P(MessageBoxLayout, IsLaidOutForTheBox)
+{
+    EXPECT_EQ(MessageBoxText(GetParam().Text), GetParam().Shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, MessageBoxLayout,
+    ::testing::Values(BoxCase { "TheVersion", "quillow 1.0.0\n", L"quillow 1.0.0\u00a0" },
+        BoxCase { "AUsageBrokenForATerminal",
+            "Usage: game [OPTION]...\n"
+            "A first paragraph that a terminal's eighty columns broke in the middle of\n"
+            "its second sentence, and whose last line is short.\n"
+            "\n"
+            "Options:\n"
+            "  --size N     a description long enough that it goes on in a second line,\n"
+            "               indented under the first\n"
+            "  --quiet      say nothing\n",
+            L"Usage: game [OPTION]...\u00a0\n"
+            L"A first paragraph that a terminal's eighty columns broke in the middle of its second sentence, "
+            L"and whose last line is short.\u00a0\n"
+            L"\n"
+            L"Options:\u00a0\n"
+            L"--size N: a description long enough that it goes on in a second line, indented under the first\u00a0\n"
+            L"--quiet: say nothing\u00a0" },
+        BoxCase { "APathAsTyped", "quillow: unexpected argument 'C:\\\\Pfad mit Leerzeichen\\\\'; see 'quillow --help'\n",
+            L"quillow: unexpected argument 'C:\\Pfad mit Leerzeichen\\'; see 'quillow --help'\u00a0" },
+        BoxCase { "TwoBackslashesTyped", "quillow: unexpected argument '\\\\\\\\server'\n",
+            L"quillow: unexpected argument '\\\\server'\u00a0" },
+        BoxCase { "AnEscapeStays", "quillow: unexpected argument 'a\\x1Bc'\n",
+            L"quillow: unexpected argument 'a\\x1Bc'\u00a0" }),
     [](const auto& testCase) { return std::string(testCase.param.Name); });
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "DeadlineTimer.h"
 
+#include "SystemFunction.h"
 #include "Win32Text.h"
 
 #include <algorithm>
@@ -71,9 +72,6 @@ bool DeadlineTimer::SetFinePeriod(bool fine)
         m_winmm = LoadLibraryW(L"winmm.dll");
     if (!m_winmm)
         return false;
-    const char* name = fine ? "timeBeginPeriod" : "timeEndPeriod";
-    // Through void (*)(), the one function type every other converts to
-    // without a warning.
-    auto function = reinterpret_cast<PeriodFunction>(reinterpret_cast<void (*)()>(GetProcAddress(m_winmm, name)));
+    auto function = SystemFunction<PeriodFunction>(m_winmm, fine ? "timeBeginPeriod" : "timeEndPeriod");
     return function && function(1) == 0;
 }

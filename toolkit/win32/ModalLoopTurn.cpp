@@ -15,18 +15,21 @@ bool ModalLoopTurn::Handle(HWND window, UINT message, WPARAM wParam)
 {
     switch (message) {
     case WM_ENTERSIZEMOVE:
-        m_inside = true;
+    case WM_ENTERMENULOOP:
+        ++m_inside;
         Run(window);
         return true;
     case WM_EXITSIZEMOVE:
-        m_inside = false;
-        KillTimer(window, ModalLoopTimer);
+    case WM_EXITMENULOOP:
+        m_inside = std::max(m_inside - 1, 0);
+        if (m_inside == 0)
+            KillTimer(window, ModalLoopTimer);
         m_ended = true;
         return true;
     case WM_TIMER:
         if (wParam != ModalLoopTimer)
             return false;
-        if (m_inside)
+        if (m_inside > 0)
             Run(window);
         return true;
     default:
@@ -36,7 +39,7 @@ bool ModalLoopTurn::Handle(HWND window, UINT message, WPARAM wParam)
 
 void ModalLoopTurn::Resized(HWND window)
 {
-    if (m_inside)
+    if (m_inside > 0)
         Run(window);
 }
 

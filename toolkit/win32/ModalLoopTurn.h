@@ -8,7 +8,10 @@
 // the game goes on, a window timer that loop delivers runs the toolkit's turn
 // (Backend::LoopTurn) at each deadline, and so does every resize inside it, so
 // a new size takes effect during the drag. The same comes from a keyboard size
-// or move (Alt+Space, then S or M).
+// or move (Alt+Space, then S or M), and from the window menu itself, opened
+// with Alt+Space or a click on the window's icon or caption: Windows holds the
+// loop while the menu is open (WM_ENTERMENULOOP to WM_EXITMENULOOP) and
+// delivers the timer there too.
 
 #include "Backend.h"
 #include "DeadlineTimer.h"
@@ -31,8 +34,9 @@ public:
 
     void SetTurn(Backend::LoopTurn turn) { m_turn = std::move(turn); }
 
-    // The window procedure's messages about Windows' own loop: WM_ENTERSIZEMOVE,
-    // WM_EXITSIZEMOVE and the timer's WM_TIMER. False for any other message.
+    // The window procedure's messages about Windows' own loops: their starts
+    // and ends (WM_ENTERSIZEMOVE, WM_EXITSIZEMOVE, WM_ENTERMENULOOP,
+    // WM_EXITMENULOOP) and the timer's WM_TIMER. False for any other message.
     bool Handle(HWND window, UINT message, WPARAM wParam);
 
     // After a resize: inside Windows' loop, the new size takes effect at once.
@@ -53,7 +57,8 @@ private:
     const PerformanceClock& m_clock;
     std::deque<PlatformEvent>& m_queue;
     Backend::LoopTurn m_turn;
-    bool m_inside { false };
+    // How many of Windows' loops are running: a menu may start a size.
+    int m_inside { 0 };
     bool m_ended { false };
     std::exception_ptr m_error;
 };
