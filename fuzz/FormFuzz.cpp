@@ -40,18 +40,14 @@ TMouseButton AnyButton(FuzzedDataProvider& input)
 }
 
 struct Positions {
-    std::array<Body, 5> Boxes {}; // Image1 to Image5
+    std::array<Rect, 5> Boxes {}; // Image1 to Image5
 
     explicit Positions(const TForm1& form)
-        : Boxes { *form.Image1, *form.Image2, *form.Image3, *form.Image4, *form.Image5 }
+        : Boxes { form.Image1->BoundsRect(), form.Image2->BoundsRect(), form.Image3->BoundsRect(),
+            form.Image4->BoundsRect(), form.Image5->BoundsRect() }
     {
     }
-    bool operator==(const Positions& other) const
-    {
-        return std::equal(Boxes.begin(), Boxes.end(), other.Boxes.begin(), [](const Body& a, const Body& b) {
-            return a.Left == b.Left && a.Top == b.Top && a.Width == b.Width && a.Height == b.Height;
-        });
-    }
+    bool operator==(const Positions&) const = default;
 };
 
 void CheckShownIsFresh(const HeadlessGame& game)
