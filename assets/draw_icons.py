@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Draws the game's icons: the bird sprite on a transparent square.
 
-Writes icons/quillow-<size>.png for the hicolor icon theme, and
+Writes icons/quillow-<size>.png for the hicolor icon theme and the web page
+(with a maskable one for an installed page), and
 packaging/windows/quillow.ico for the Windows executable: for each small size
 a 32-bit BGRA bitmap, bottom row first, followed by the 1-bit mask that older
 programs use, and for Explorer's large views a 256 px image stored as a PNG, as
@@ -22,6 +23,15 @@ import zlib
 import draw_sprites as sprites
 
 SIZES = (16, 32, 48, 64, 128)
+# The web page's icons, named by its manifest: the sizes a browser asks for
+# when the page is installed, and one to be cut to any shape ("maskable").
+WEB_SIZES = (192, 512)
+MASKABLE_SIZE = 512
+# A maskable icon's picture must lie inside the circle of 40 % of its side
+# around its centre; the bird's square takes 56 % of the side, so its corners
+# stay inside. The rest is the play area's white, as the game shows the bird.
+MASKABLE_SHARE = 0.56
+MASKABLE_BACKGROUND = (255, 255, 255, 255)
 ICO_SIZES = (256, 48, 32, 16)
 # Sizes from this one up are stored as PNG in the .ico.
 ICO_PNG_FROM = 256
@@ -92,6 +102,21 @@ def scale(rows, size):
     return out
 
 
+def maskable(square, size):
+    """The bird centred on an opaque square, small enough for any mask."""
+    side = round(size * MASKABLE_SHARE)
+    bird = scale(square, side)
+    offset = (size - side) // 2
+    rows = [[MASKABLE_BACKGROUND] * size for _ in range(size)]
+    for y in range(side):
+        for x in range(side):
+            r, g, b, a = bird[y][x]
+            br, bg, bb, _ = MASKABLE_BACKGROUND
+            rows[offset + y][offset + x] = (round((r * a + br * (255 - a)) / 255), round((g * a + bg * (255 - a)) / 255),
+                                            round((b * a + bb * (255 - a)) / 255), 255)
+    return rows
+
+
 def encode_png(rows):
     def chunk(kind, data):
         body = kind + data
@@ -139,6 +164,9 @@ def encode_ico(square):
 def main():
     square = square_rgba(sprites.draw_bird())
     files = {os.path.join("icons", f"quillow-{size}.png"): encode_png(scale(square, size)) for size in SIZES}
+    for size in WEB_SIZES:
+        files[os.path.join("icons", f"quillow-{size}.png")] = encode_png(scale(square, size))
+    files[os.path.join("icons", f"quillow-maskable-{MASKABLE_SIZE}.png")] = encode_png(maskable(square, MASKABLE_SIZE))
     files[ICO_PATH] = encode_ico(square)
     if "--check" in sys.argv[1:]:
         for name, data in files.items():

@@ -5,8 +5,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -27,6 +29,41 @@ int64_t CpuNs(int pid)
             total += ns;
     }
     return total;
+}
+
+std::map<int, double> TreeCpuSeconds(int pid)
+{
+    // Each process's parent, from the fourth field of its stat, after the
+    // name in parentheses (which may hold spaces).
+    std::map<int, std::vector<int>> children;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        const std::size_t close = line.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        std::istringstream fields(line.substr(close + 1));
+        std::string state;
+        int parent = 0;
+        if (fields >> state >> parent)
+            children[parent].push_back(std::stoi(name));
+    }
+    std::map<int, double> tree;
+    std::vector<int> todo { pid };
+    while (!todo.empty()) {
+        const int next = todo.back();
+        todo.pop_back();
+        tree[next] = ReadAccount(next).StatSeconds;
+        const auto found = children.find(next);
+        if (found != children.end())
+            todo.insert(todo.end(), found->second.begin(), found->second.end());
+    }
+    return tree;
 }
 
 ProcessAccount ReadAccount(int pid)

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <string>
 
 struct ProcessAccount {
@@ -17,6 +18,13 @@ struct ProcessAccount {
 int64_t CpuNs(int pid);
 
 ProcessAccount ReadAccount(int pid);
+
+// The CPU time of a process and of every process under it, in seconds, by
+// process: a browser's, say, whose pages run in processes of their own. From
+// each process's stat, which keeps the time of its threads that have ended
+// (whole clock ticks). Compare two readings by the processes in both: others
+// come and go.
+std::map<int, double> TreeCpuSeconds(int pid);
 
 // A figure in kB from /proc/PID/status (VmRSS, VmHWM), -1 when it cannot be read.
 long StatusKb(int pid, const std::string& field);

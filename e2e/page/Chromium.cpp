@@ -242,3 +242,111 @@ void Tab::Activate()
 {
     m_browser.Call("Target.activateTarget", { { "targetId", m_target } });
 }
+
+namespace {
+
+int Buttons(const std::string& button)
+{
+    if (button == "left")
+        return 1;
+    if (button == "right")
+        return 2;
+    if (button == "middle")
+        return 4;
+    if (button == "back")
+        return 8;
+    return 16;
+}
+
+} // namespace
+
+ChromiumPage::ChromiumPage()
+    : m_browser(std::make_unique<Chromium>(Chromium::Options {}))
+    , m_tab(std::make_unique<Tab>(*m_browser))
+{
+}
+
+void ChromiumPage::TapKey(const KeySpec& key, int modifiers)
+{
+    const bool types = *key.Text != '\0';
+    nlohmann::json press { { "type", types ? "keyDown" : "rawKeyDown" }, { "key", key.Key }, { "code", key.Code },
+        { "windowsVirtualKeyCode", key.KeyCode }, { "nativeVirtualKeyCode", key.KeyCode },
+        { "modifiers", modifiers } };
+    if (types)
+        press["text"] = key.Text;
+    m_tab->Call("Input.dispatchKeyEvent", press);
+    m_tab->Call("Input.dispatchKeyEvent",
+        { { "type", "keyUp" }, { "key", key.Key }, { "code", key.Code }, { "windowsVirtualKeyCode", key.KeyCode },
+            { "nativeVirtualKeyCode", key.KeyCode }, { "modifiers", modifiers } });
+}
+
+void ChromiumPage::HoldKey(const KeySpec& key, int repeats, int everyMs)
+{
+    for (int i = 0; i <= repeats; ++i) {
+        nlohmann::json press { { "type", "keyDown" }, { "key", key.Key }, { "code", key.Code },
+            { "windowsVirtualKeyCode", key.KeyCode }, { "nativeVirtualKeyCode", key.KeyCode }, { "text", key.Text },
+            { "autoRepeat", i > 0 } };
+        m_tab->Call("Input.dispatchKeyEvent", press);
+        std::this_thread::sleep_for(std::chrono::milliseconds(everyMs));
+    }
+    m_tab->Call("Input.dispatchKeyEvent",
+        { { "type", "keyUp" }, { "key", key.Key }, { "code", key.Code }, { "windowsVirtualKeyCode", key.KeyCode } });
+}
+
+void ChromiumPage::PressAt(double x, double y, const std::string& button, bool pen)
+{
+    nlohmann::json event { { "x", x }, { "y", y }, { "button", "none" }, { "buttons", 0 },
+        { "pointerType", pen ? "pen" : "mouse" } };
+    event["type"] = "mouseMoved";
+    m_tab->Call("Input.dispatchMouseEvent", event);
+    event["type"] = "mousePressed";
+    event["button"] = button;
+    event["buttons"] = Buttons(button);
+    event["clickCount"] = 1;
+    m_tab->Call("Input.dispatchMouseEvent", event);
+    event["type"] = "mouseReleased";
+    event["buttons"] = 0;
+    m_tab->Call("Input.dispatchMouseEvent", event);
+}
+
+void ChromiumPage::TouchAt(double x, double y)
+{
+    m_tab->Call("Input.dispatchTouchEvent", { { "type", "touchStart" }, { "touchPoints", { { { "x", x }, { "y", y } } } } });
+    m_tab->Call("Input.dispatchTouchEvent", { { "type", "touchEnd" }, { "touchPoints", nlohmann::json::array() } });
+}
+
+void ChromiumPage::Drag(double fromX, double fromY, double toX, double toY, int steps)
+{
+    m_tab->Call("Input.dispatchMouseEvent", { { "type", "mouseMoved" }, { "x", fromX }, { "y", fromY } });
+    m_tab->Call("Input.dispatchMouseEvent", { { "type", "mousePressed" }, { "x", fromX }, { "y", fromY },
+                                                { "button", "left" }, { "buttons", 1 }, { "clickCount", 1 } });
+    for (int step = 1; step <= steps; ++step)
+        m_tab->Call("Input.dispatchMouseEvent",
+            { { "type", "mouseMoved" }, { "x", fromX + (toX - fromX) * step / steps },
+                { "y", fromY + (toY - fromY) * step / steps }, { "button", "left" }, { "buttons", 1 } });
+    m_tab->Call("Input.dispatchMouseEvent",
+        { { "type", "mouseReleased" }, { "x", toX }, { "y", toY }, { "button", "left" }, { "buttons", 0 } });
+}
+
+Bitmap ChromiumPage::Screenshot(double x, double y, double width, double height)
+{
+    const nlohmann::json shot = m_tab->Call("Page.captureScreenshot",
+        { { "format", "png" },
+            { "clip", { { "x", x }, { "y", y }, { "width", width }, { "height", height }, { "scale", 1 } } } });
+    return DecodePng(shot["data"].get<std::string>());
+}
+
+void ChromiumPage::HideBehindAnotherTab()
+{
+    m_other = std::make_unique<Tab>(*m_browser);
+    m_other->Activate();
+}
+
+bool ChromiumPage::SetViewport(int width, int height, double pixelRatio, bool mobile)
+{
+    m_tab->Call("Emulation.setDeviceMetricsOverride",
+        { { "width", width }, { "height", height }, { "deviceScaleFactor", pixelRatio }, { "mobile", mobile } });
+    if (mobile)
+        m_tab->Call("Emulation.setTouchEmulationEnabled", { { "enabled", true }, { "maxTouchPoints", 5 } });
+    return true;
+}

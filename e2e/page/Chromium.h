@@ -5,6 +5,8 @@
 // replies and events come back on its descriptor 4, each a JSON message ended
 // by a NUL byte. No port, no websocket, nothing but the browser itself.
 
+#include "BrowserPage.h"
+
 #include <ChildProcess.h>
 #include <nlohmann/json.hpp>
 
@@ -21,9 +23,9 @@
 #include <thread>
 
 // A command the browser refused, or a browser that went away.
-class EDevToolsError : public std::runtime_error {
+class EDevToolsError : public EBrowserError {
 public:
-    using std::runtime_error::runtime_error;
+    using EBrowserError::EBrowserError;
 };
 
 class Chromium {
@@ -101,4 +103,36 @@ private:
     Chromium& m_browser;
     std::string m_target;
     std::string m_session;
+};
+
+// The game's page in a Chromium tab, for the tests alike in every engine:
+// input through the Input domain (trusted events, as from a keyboard, mouse,
+// pen or touch screen), screenshots, another tab, and the device metrics of
+// a desktop window or a phone.
+class ChromiumPage final : public BrowserPage {
+public:
+    ChromiumPage();
+
+    std::string Engine() const override { return "chromium"; }
+    void Navigate(const std::string& url) override { m_tab->Navigate(url); }
+    nlohmann::json Evaluate(const std::string& expression) override { return m_tab->Evaluate(expression); }
+    void TapKey(const KeySpec& key, int modifiers) override;
+    void HoldKey(const KeySpec& key, int repeats, int everyMs) override;
+    void PressAt(double x, double y, const std::string& button, bool pen) override;
+    void TouchAt(double x, double y) override;
+    void Drag(double fromX, double fromY, double toX, double toY, int steps) override;
+    Bitmap Screenshot(double x, double y, double width, double height) override;
+    void HideBehindAnotherTab() override;
+    void BringToFront() override { m_tab->Activate(); }
+    bool SetViewport(int width, int height, double pixelRatio, bool mobile) override;
+    bool Supports(Can) const override { return true; }
+
+    // What only Chromium's own protocol does.
+    Tab& DevTools() { return *m_tab; }
+    Chromium& Browser() { return *m_browser; }
+
+private:
+    std::unique_ptr<Chromium> m_browser;
+    std::unique_ptr<Tab> m_tab;
+    std::unique_ptr<Tab> m_other;
 };

@@ -1,11 +1,13 @@
 // The web page's figures beside the floor page (floor.html: the same canvas,
 // five boxes moved at 10 Hz by a few lines of JavaScript), in one headless
-// Chromium: the page's size gzipped, the time from navigation to the first
-// frame, the main thread's time per tick from the DevTools Performance
-// metrics, and the game clock's precision, visible and hidden. It prints
-// figures and fails only when it cannot measure.
+// browser: the page's size gzipped, the time from navigation to the first
+// frame, the time per tick, and the game clock's precision, visible and
+// hidden. In Chromium the time per tick is the main thread's, from the
+// DevTools Performance metrics; in Firefox (--engine firefox), which has no
+// such figure, it is the CPU time of the browser's processes, all of them.
+// It prints figures and fails only when it cannot measure.
 //
-//     page_benchmark [--runs N] [--profile] [--profile-start-up] [page.html [floor.html]]
+//     page_benchmark [--engine chromium|firefox] [--runs N] [--profile] [--profile-start-up] [page.html [floor.html]]
 //
 // --profile adds, for one more load of each page, where the main thread's
 // time goes over ticks 3 to 18: its sampled self time by function.
@@ -14,7 +16,10 @@
 // --profiling-funcs.
 
 #include "Chromium.h"
+#include "Firefox.h"
 #include "PageServer.h"
+
+#include <ProcessAccounts.h>
 
 #include <zlib.h>
 
@@ -23,6 +28,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <regex>
@@ -131,7 +137,8 @@ double TaskSeconds(Tab& tab)
 struct Run {
     double FirstShownMs { 0 };
     // Milestones of the first frame, from navigation: the page's own response
-    // ends, the last of its files has arrived, the first drawing call.
+    // ends, the last of the files it waited for has arrived, the first
+    // drawing call.
     double ResponseEndMs { 0 };
     double FilesEndMs { 0 };
     double FirstDrawMs { 0 };
@@ -139,42 +146,85 @@ struct Run {
     std::vector<double> Steps;
 };
 
-// One load of a page in a fresh tab: when its first frame shows, and the main
-// thread's time over ticks 3 to 18 (the game freezes after tick 20). It looks
-// seldom while it measures, so that looking costs the page little.
+// One engine's page, as the measures below ask for it: JavaScript to run in
+// it, and a function that starts counting the time it is busy and returns
+// one that gives the seconds counted so far.
+struct Probe {
+    std::function<nlohmann::json(const std::string&)> Evaluate;
+    std::function<std::function<double()>()> StartCounting;
+};
+
+// One load of a page: when its first frame shows, and the time it was busy
+// over ticks 3 to 18 (the game freezes after tick 20). It looks seldom while
+// it measures, so that looking costs the page little.
+Run Measure(const Probe& page, const std::string& url)
+{
+    Run run;
+    const auto until = std::chrono::steady_clock::now() + 20s;
+    auto steps = [&] { return Steps(page.Evaluate("benchmarkDraws")); };
+    while (page.Evaluate("benchmarkDraws.length ? performance.now() - benchmarkDraws[0] : 0").get<double>() < 330
+        && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(20ms);
+    const auto counted = page.StartCounting();
+    const double startAt = page.Evaluate("performance.now()").get<double>();
+    std::this_thread::sleep_for(1500ms);
+    const double endAt = page.Evaluate("performance.now()").get<double>();
+    const double busy = counted();
+    std::this_thread::sleep_for(700ms);
+    run.Steps = steps();
+    const auto ticks = std::count_if(run.Steps.begin(), run.Steps.end(), [&](double at) { return at > startAt && at <= endAt; });
+    if (ticks == 0)
+        throw EBrowserError("the page at " + url + " does not step");
+    run.TaskMsPerTick = busy * 1000 / double(ticks);
+    run.FirstShownMs = page.Evaluate("benchmarkFirstShown").get<double>();
+    const nlohmann::json milestones = page.Evaluate(R"((() => {
+        const page = performance.getEntriesByType("navigation")[0];
+        // The files the page waited for: those that came before its first
+        // drawing (its icon, manifest and service worker come after).
+        const files = performance.getEntriesByType("resource").map((entry) => entry.responseEnd)
+            .filter((end) => end <= benchmarkDraws[0]);
+        return [page.responseEnd, Math.max(page.responseEnd, ...files), benchmarkDraws[0]];
+    })())");
+    run.ResponseEndMs = milestones[0].get<double>();
+    run.FilesEndMs = milestones[1].get<double>();
+    run.FirstDrawMs = milestones[2].get<double>();
+    return run;
+}
+
+// In a fresh tab of Chromium.
 Run Measure(Chromium& browser, const std::string& url)
 {
     Tab tab(browser);
     tab.Call("Performance.enable");
     tab.AddScriptBeforeLoad(DrawTimes);
     tab.Navigate(url);
-    Run run;
-    const auto until = std::chrono::steady_clock::now() + 20s;
-    auto steps = [&] { return Steps(tab.Evaluate("benchmarkDraws")); };
-    while (tab.Evaluate("benchmarkDraws.length ? performance.now() - benchmarkDraws[0] : 0").get<double>() < 330
-        && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(20ms);
-    const double startTask = TaskSeconds(tab);
-    const double startAt = tab.Evaluate("performance.now()").get<double>();
-    std::this_thread::sleep_for(1500ms);
-    const double endAt = tab.Evaluate("performance.now()").get<double>();
-    const double endTask = TaskSeconds(tab);
-    std::this_thread::sleep_for(700ms);
-    run.Steps = steps();
-    const auto ticks = std::count_if(run.Steps.begin(), run.Steps.end(), [&](double at) { return at > startAt && at <= endAt; });
-    if (ticks == 0)
-        throw EDevToolsError("the page at " + url + " does not step");
-    run.TaskMsPerTick = (endTask - startTask) * 1000 / double(ticks);
-    run.FirstShownMs = tab.Evaluate("benchmarkFirstShown").get<double>();
-    const nlohmann::json milestones = tab.Evaluate(R"((() => {
-        const page = performance.getEntriesByType("navigation")[0];
-        const files = performance.getEntriesByType("resource").map((entry) => entry.responseEnd);
-        return [page.responseEnd, Math.max(page.responseEnd, ...files), benchmarkDraws[0]];
-    })())");
-    run.ResponseEndMs = milestones[0].get<double>();
-    run.FilesEndMs = milestones[1].get<double>();
-    run.FirstDrawMs = milestones[2].get<double>();
+    const Run run = Measure(Probe { [&](const std::string& expression) { return tab.Evaluate(expression); },
+                                [&] {
+                                    const double start = TaskSeconds(tab);
+                                    return std::function<double()>([&tab, start] { return TaskSeconds(tab) - start; });
+                                } },
+        url);
     tab.Call("Page.close");
+    return run;
+}
+
+// In Firefox's one tab, which has DrawTimes already.
+Run Measure(FirefoxPage& browser, const std::string& url)
+{
+    browser.Navigate(url);
+    const Run run = Measure(Probe { [&](const std::string& expression) { return browser.Evaluate(expression); },
+                                [&] {
+                                    const std::map<int, double> start = TreeCpuSeconds(browser.Pid());
+                                    return std::function<double()>([&browser, start] {
+                                        double seconds = 0;
+                                        for (const auto& [pid, now] : TreeCpuSeconds(browser.Pid()))
+                                            if (const auto before = start.find(pid); before != start.end())
+                                                seconds += now - before->second;
+                                        return seconds;
+                                    });
+                                } },
+        url);
+    browser.Navigate("about:blank");
     return run;
 }
 
@@ -275,11 +325,14 @@ int main(int argc, char** argv)
     int runs = 5;
     bool profile = false;
     bool profileStartUp = false;
+    std::string engine = "chromium";
     std::vector<std::filesystem::path> pages;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument == "--runs" && i + 1 < argc)
             runs = std::max(1, std::atoi(argv[++i]));
+        else if (argument == "--engine" && i + 1 < argc)
+            engine = argv[++i];
         else if (argument == "--profile")
             profile = true;
         else if (argument == "--profile-start-up")
@@ -297,18 +350,28 @@ int main(int argc, char** argv)
     }
 
     try {
-        // The floor is served beside the game, from a folder of its own.
-        const PageServer gameServer(page.parent_path());
-        const PageServer floorServer(floor.parent_path());
-        const std::string gameUrl = gameServer.Url(page.filename().string());
-        const std::string floorUrl = floorServer.Url(floor.filename().string());
-        Chromium browser(Chromium::Options {});
+        std::unique_ptr<Chromium> chromium;
+        std::unique_ptr<FirefoxPage> firefox;
+        if (engine == "firefox") {
+            firefox = std::make_unique<FirefoxPage>();
+            firefox->AddScriptBeforeLoad(DrawTimes);
+        } else {
+            chromium = std::make_unique<Chromium>(Chromium::Options {});
+        }
+        // Each load's page comes from a host of its own (a port of its own),
+        // so that it is a first visit: the page's service worker, kept by
+        // the browser from the visit before, would serve it otherwise.
+        const auto measure = [&](const std::filesystem::path& file) {
+            const PageServer server(file.parent_path());
+            const std::string url = server.Url(file.filename().string());
+            return firefox ? Measure(*firefox, url) : Measure(*chromium, url);
+        };
 
         std::vector<double> gameFirst, floorFirst, gameTask, floorTask, lateness;
         for (int run = 1; run <= runs; ++run) {
             // Taking turns, so a change in the machine's load falls on both.
-            const Run game = Measure(browser, gameUrl);
-            const Run base = Measure(browser, floorUrl);
+            const Run game = measure(page);
+            const Run base = measure(floor);
             std::printf("run %d: game first frame %.1f ms, %.3f ms a tick; floor first frame %.1f ms, %.3f ms a tick\n",
                 run, game.FirstShownMs, game.TaskMsPerTick, base.FirstShownMs, base.TaskMsPerTick);
             std::printf("       game: page loaded %.1f ms, its files %.1f ms, first drawing %.1f ms; floor: %.1f, %.1f, %.1f ms\n",
@@ -321,7 +384,13 @@ int main(int argc, char** argv)
             const std::vector<double> late = Lateness(game.Steps);
             lateness.insert(lateness.end(), late.begin(), late.end());
         }
-        const auto [widestHiddenGap, hiddenTicks] = Hidden(browser, gameUrl);
+        const PageServer gameServer(page.parent_path());
+        const std::string gameUrl = gameServer.Url(page.filename().string());
+        const PageServer floorServer(floor.parent_path());
+        const std::string floorUrl = floorServer.Url(floor.filename().string());
+        // Chromium's hidden tab only: Firefox's has the tests.
+        const auto [widestHiddenGap, hiddenTicks]
+            = chromium ? Hidden(*chromium, gameUrl) : std::pair<double, std::size_t> { std::nan(""), 0 };
 
         const double gameFirstMs = Median(gameFirst), floorFirstMs = Median(floorFirst);
         const double gameTaskMs = Median(gameTask), floorTaskMs = Median(floorTask);
@@ -331,13 +400,14 @@ int main(int argc, char** argv)
             meanLate += late / double(lateness.size());
         const double p99Late = lateness.empty() ? 0 : lateness[std::size_t(double(lateness.size() - 1) * 0.99)];
 
-        std::printf("\n%-46s %12s %12s %8s  %s\n", "figure", "quillow", "floor", "ratio", "target");
+        std::printf("\n%s\n%-46s %12s %12s %8s  %s\n", engine.c_str(), "figure", "quillow", "floor", "ratio", "target");
         std::printf("%-46s %9.1f KB %9.1f KB %8s  %s\n", "page size with its files, gzipped",
             double(PageGzippedSize(page)) / 1000, double(PageGzippedSize(floor)) / 1000, "-", "<= 80 KB");
         std::printf("%-46s %9.1f ms %9.1f ms %8.2f  %s\n", "navigation to the first frame shown", gameFirstMs,
-            floorFirstMs, gameFirstMs / floorFirstMs, "<= 1.6");
-        std::printf("%-46s %9.3f ms %9.3f ms %8.2f  %s\n", "main-thread time per tick (ticks 3-18)", gameTaskMs,
-            floorTaskMs, gameTaskMs / floorTaskMs, "<= 1.4");
+            floorFirstMs, gameFirstMs / floorFirstMs, "<= 1.5");
+        std::printf("%-46s %9.3f ms %9.3f ms %8.2f  %s\n",
+            firefox ? "browser's CPU time per tick (ticks 3-18)" : "main-thread time per tick (ticks 3-18)", gameTaskMs,
+            floorTaskMs, gameTaskMs / floorTaskMs, "<= 1.3");
         std::printf("%-46s %9.2f ms %12s %8s  %s\n", "tick lateness against the grid, mean", meanLate, "-", "-", "");
         std::printf("%-46s %9.2f ms %12s %8s  %s\n", "tick lateness against the grid, 99th percentile", p99Late, "-",
             "-", "<= 2 ms");
@@ -349,9 +419,9 @@ int main(int argc, char** argv)
         std::printf("(lateness over %zu ticks of %d games, the grid placed at each game's earliest tick)\n",
             lateness.size(), runs);
         for (const bool startUp : { false, true }) {
-            if (startUp ? profileStartUp : profile) {
-                PrintProfile(browser, gameUrl, startUp);
-                PrintProfile(browser, floorUrl, startUp);
+            if (chromium && (startUp ? profileStartUp : profile)) {
+                PrintProfile(*chromium, gameUrl, startUp);
+                PrintProfile(*chromium, floorUrl, startUp);
             }
         }
     } catch (const std::exception& error) {

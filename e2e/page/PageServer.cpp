@@ -26,14 +26,18 @@ std::string ContentType(const std::string& extension)
         return "image/png";
     if (extension == ".wasm")
         return "application/wasm";
+    if (extension == ".webmanifest")
+        return "application/manifest+json";
     return "application/octet-stream";
 }
 
 } // namespace
 
-PageServer::PageServer(std::filesystem::path folder, Headers headers)
+PageServer::PageServer(std::filesystem::path folder, Headers headers, Delays delays, std::string first)
     : m_folder(std::move(folder))
     , m_headers(std::move(headers))
+    , m_delays(std::move(delays))
+    , m_first(std::move(first))
 {
     m_listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address {};
@@ -83,22 +87,35 @@ void PageServer::Serve()
 
 void PageServer::Answer(int connection)
 {
+    // Requests one after another on the same connection, as a host keeps a
+    // connection open for the page's next file; a browser that has to open
+    // a connection for each file waits longer than it would for a real host.
+    std::string pending;
+    while (AnswerOne(connection, pending)) { }
+}
+
+bool PageServer::AnswerOne(int connection, std::string& pending)
+{
     // The request line and headers; a GET has no body.
-    std::string request;
     char buffer[4096];
     // A browser may open a connection ahead of a request it never makes.
-    while (request.find("\r\n\r\n") == std::string::npos && request.size() < 65536) {
+    while (pending.find("\r\n\r\n") == std::string::npos && pending.size() < 65536) {
         pollfd ready { connection, POLLIN, 0 };
         const int polled = poll(&ready, 1, 50);
         if (polled < 0 || m_stopping)
-            return;
+            return false;
         if (polled == 0)
             continue;
         const ssize_t length = recv(connection, buffer, sizeof buffer, 0);
         if (length <= 0)
-            return;
-        request.append(buffer, std::size_t(length));
+            return false;
+        pending.append(buffer, std::size_t(length));
     }
+    const std::size_t end = pending.find("\r\n\r\n");
+    if (end == std::string::npos)
+        return false;
+    const std::string request = pending.substr(0, end + 4);
+    pending.erase(0, end + 4);
     std::istringstream line(request.substr(0, request.find("\r\n")));
     std::string method, target;
     line >> method >> target;
@@ -109,29 +126,38 @@ void PageServer::Answer(int connection)
     std::string body;
     const std::filesystem::path file = m_folder / name;
     std::ifstream stream(file, std::ios::binary);
-    if (method != "GET" || name.empty() || name.find("..") != std::string::npos || !stream) {
+    if (!m_first.empty() && method == "GET" && name == FirstScriptName) {
+        body = m_first;
+        type = ContentType(".js");
+    } else if (method != "GET" || name.empty() || name.find("..") != std::string::npos || !stream) {
         status = "404 Not Found";
         type = "text/plain";
         body = "not found\n";
     } else {
         body.assign(std::istreambuf_iterator<char>(stream), {});
         type = ContentType(file.extension().string());
+        const std::size_t head = body.find("<head>");
+        if (!m_first.empty() && file.extension() == ".html" && head != std::string::npos)
+            body.insert(head + 6, std::string("\n<script src=\"") + FirstScriptName + "\"></script>");
     }
     {
         std::lock_guard lock(m_mutex);
         m_requests.push_back(method + " " + target + " " + status.substr(0, 3));
     }
+    if (const auto delay = m_delays.find(name); delay != m_delays.end())
+        std::this_thread::sleep_for(delay->second);
     std::string answer = "HTTP/1.1 " + status + "\r\nContent-Type: " + type + "\r\nContent-Length: "
-        + std::to_string(body.size()) + "\r\nConnection: close\r\n";
+        + std::to_string(body.size()) + "\r\n";
     for (const auto& [header, value] : m_headers)
         answer += header + ": " + value + "\r\n";
     answer += "\r\n" + body;
     for (std::size_t sent = 0; sent < answer.size();) {
         const ssize_t length = send(connection, answer.data() + sent, answer.size() - sent, MSG_NOSIGNAL);
         if (length <= 0)
-            return;
+            return false;
         sent += std::size_t(length);
     }
+    return true;
 }
 
 std::vector<std::string> PageServer::Requests() const

@@ -6,6 +6,7 @@
 // Content-Security-Policy, say). It remembers what was asked for.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -18,9 +19,16 @@ class PageServer {
 public:
     // Header names and values sent with every answer.
     using Headers = std::map<std::string, std::string>;
+    // How long the host takes over a file, by name, as a slow link would.
+    using Delays = std::map<std::string, std::chrono::milliseconds>;
 
-    // Throws std::runtime_error when it cannot listen.
-    explicit PageServer(std::filesystem::path folder, Headers headers = {});
+    // Throws std::runtime_error when it cannot listen. A script given as
+    // `first` runs before any of a page's own: every HTML file gets it as a
+    // file of the same origin (FirstScriptName), at the top of its head, so
+    // that it needs no browser's help and a policy of 'self' allows it.
+    explicit PageServer(std::filesystem::path folder, Headers headers = {}, Delays delays = {}, std::string first = {});
+
+    static constexpr const char* FirstScriptName = "quillow-test-first.js";
     PageServer(const PageServer&) = delete;
     PageServer& operator=(const PageServer&) = delete;
     ~PageServer();
@@ -34,9 +42,14 @@ public:
 private:
     void Serve();
     void Answer(int connection);
+    // One request of the connection, from what it has sent so far; false
+    // once it has closed or the server stops.
+    bool AnswerOne(int connection, std::string& pending);
 
     std::filesystem::path m_folder;
     Headers m_headers;
+    Delays m_delays;
+    std::string m_first;
     int m_listener { -1 };
     uint16_t m_port { 0 };
     std::atomic<bool> m_stopping { false };

@@ -1,7 +1,9 @@
-// The real page in a real Chromium: input goes in through the DevTools
+// The real page in a real browser, Chromium, Firefox or WebKit as
+// QUILLOW_BROWSER says: input goes in through the engine's own remote
 // protocol as from a keyboard, mouse, pen or touch screen, and the pixels come
 // back from the canvas. Every expected picture is worked out from the rules
-// (see Prediction.h), never recorded.
+// (see Prediction.h), never recorded. The suites named Chromium* use what
+// only Chromium's protocol can do, and run in Chromium only.
 
 #include "Chromium.h"
 #include "PageServer.h"
@@ -15,9 +17,12 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <algorithm>
 #include <functional>
 #include <thread>
+
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -29,6 +34,41 @@ std::filesystem::path PagePath()
     const char* page = std::getenv("QUILLOW_WEB_PAGE");
     return page && *page ? page : QUILLOW_WEB_PAGE;
 }
+
+// Run before any of the page's own scripts, in every page the host serves:
+// notes each uncaught exception and each line that says the program aborted,
+// and, before each frame the browser paints, whether the page's line of
+// failure is laid out to be seen.
+constexpr const char* Watcher = R"(
+window.uncaught = [];
+addEventListener("error", (e) => uncaught.push(String(e.message)));
+addEventListener("unhandledrejection", (e) => uncaught.push(String(e.reason)));
+for (const name of ["log", "warn", "error"]) {
+    const original = console[name];
+    console[name] = function(...args) {
+        const text = args.map(String).join(" ");
+        if (text.includes("Aborted"))
+            uncaught.push("console: " + text);
+        return original.apply(this, args);
+    };
+}
+window.errorLineShown = false;
+(function look() {
+    const line = document.getElementById("error");
+    if (line && line.getClientRects().length && getComputedStyle(line).visibility !== "hidden")
+        window.errorLineShown = true;
+    requestAnimationFrame(look);
+})();
+)";
+
+// The cache the page's service worker keeps, once it has taken the page
+// over: its names, and how many files the first holds.
+constexpr const char* KeptFiles = R"(navigator.serviceWorker.ready.then(async () => {
+    while (!navigator.serviceWorker.controller)
+        await new Promise((resolve) => navigator.serviceWorker.addEventListener("controllerchange", resolve, { once: true }));
+    const names = await caches.keys();
+    return [names, names.length ? (await (await caches.open(names[0])).keys()).length : 0];
+}))";
 
 class WebPage : public ::testing::Test {
 protected:
@@ -42,44 +82,50 @@ protected:
             GTEST_SKIP() << "no page at " << PagePath() << ": build the web preset first";
         }
         try {
-            m_browser.emplace(Chromium::Options {});
-            m_tab.emplace(*m_browser);
-        } catch (const EDevToolsError& error) {
-            m_tab.reset();
-            m_browser.reset();
+            m_page = StartBrowser();
+        } catch (const EBrowserError& error) {
+            m_page.reset();
             if (required)
-                FAIL() << "no browser: " << error.what();
-            GTEST_SKIP() << "no browser: " << error.what();
+                FAIL() << "no browser (" << BrowserName() << "): " << error.what();
+            GTEST_SKIP() << "no browser (" << BrowserName() << "): " << error.what();
         }
-        m_server.emplace(PagePath().parent_path());
-        View.emplace(*m_tab);
+        ServeWith({});
+        View.emplace(*m_page);
     }
 
     void TearDown() override
     {
         View.reset();
-        m_tab.reset();
-        m_browser.reset();
+        m_page.reset();
         m_server.reset();
     }
 
     // Loads the game over http, as from any static host.
     void OpenGame() { Page().Navigate(GameUrl()); }
-    // From now on the host sends these headers with every file.
-    void ServeWith(PageServer::Headers headers) { m_server.emplace(PagePath().parent_path(), std::move(headers)); }
+    // From now on the host sends these headers with every file, takes the
+    // time given over a file, and serves the page with the watcher and the
+    // script given first.
+    void ServeWith(PageServer::Headers headers, PageServer::Delays delays = {}, const std::string& first = {})
+    {
+        m_server.emplace(PagePath().parent_path(), std::move(headers), std::move(delays), Watcher + first);
+    }
+    // From now on the host serves the files of another folder.
+    void ServeFolder(const std::filesystem::path& folder)
+    {
+        m_server.emplace(folder, PageServer::Headers {}, PageServer::Delays {}, Watcher);
+    }
+    // The host goes away, and with it the network the page came from.
+    void StopServing() { m_server.reset(); }
     std::vector<std::string> Requests() const { return m_server->Requests(); }
     std::string GameUrl() const { return m_server->Url(PagePath().filename().string()); }
 
-    Tab& Page() { return *m_tab; }
-    Chromium& Browser_() { return *m_browser; }
-    nlohmann::json Evaluate(const std::string& expression) { return m_tab->Evaluate(expression); }
+    BrowserPage& Page() { return *m_page; }
+    nlohmann::json Evaluate(const std::string& expression) { return m_page->Evaluate(expression); }
+    // Leaves the test out where the engine cannot do what it needs.
+    bool Lacks(BrowserPage::Can what) const { return !m_page->Supports(what); }
 
     // A viewport smaller than the page, so that a key that scrolls would show.
-    void ShrinkViewport()
-    {
-        Page().Call("Emulation.setDeviceMetricsOverride",
-            { { "width", 300 }, { "height", 200 }, { "deviceScaleFactor", 1 }, { "mobile", false } });
-    }
+    void ShrinkViewport() { ASSERT_TRUE(Page().SetViewport(500, 200, 1, false)); }
     // Where the page is: its address and how far it has scrolled.
     nlohmann::json Place() { return Evaluate("[location.href, window.scrollX, window.scrollY, history.length]"); }
 
@@ -88,13 +134,13 @@ protected:
     // height. Null when none shows within the timeout.
     nlohmann::json WaitForErrorLine()
     {
-        const auto until = std::chrono::steady_clock::now() + 10s;
+        const auto until = std::chrono::steady_clock::now() + 20s;
         while (std::chrono::steady_clock::now() < until) {
             nlohmann::json shown = Evaluate(R"((() => {
                 const line = document.getElementById("error");
                 // The page's own line stands until its script has run, which
                 // a page complete has done, where it may run at all.
-                if (!line || line.hidden || document.readyState !== "complete")
+                if (!line || line.hidden || document.readyState !== "complete" || !line.getClientRects().length)
                     return null;
                 const rect = line.getBoundingClientRect();
                 const canvas = document.getElementById("canvas");
@@ -109,30 +155,21 @@ protected:
     }
 
     // Each exception that went uncaught on the page, and each line that says
-    // the program aborted, since the page was loaded.
-    std::vector<std::string> UncaughtErrors()
-    {
-        std::vector<std::string> errors;
-        while (auto thrown = Browser_().WaitForEvent("Runtime.exceptionThrown", Page().Session(), 0ms))
-            errors.push_back((*thrown)["params"]["exceptionDetails"].value("text", "") + " "
-                + (*thrown)["params"]["exceptionDetails"].value("exception", nlohmann::json::object()).value("description", ""));
-        while (auto logged = Browser_().WaitForEvent("Runtime.consoleAPICalled", Page().Session(), 0ms)) {
-            for (const auto& argument : (*logged)["params"]["args"]) {
-                const std::string text = argument.value("value", nlohmann::json("")).is_string()
-                    ? argument.value("value", nlohmann::json("")).get<std::string>() : "";
-                if (text.find("Aborted") != std::string::npos)
-                    errors.push_back("console: " + text);
-            }
-        }
-        return errors;
-    }
+    // the program aborted, since the page was loaded (by the watcher).
+    std::vector<std::string> UncaughtErrors() { return Evaluate("window.uncaught || []").get<std::vector<std::string>>(); }
 
     std::optional<PageView> View;
 
 private:
     std::optional<PageServer> m_server;
-    std::optional<Chromium> m_browser;
-    std::optional<Tab> m_tab;
+    std::unique_ptr<BrowserPage> m_page;
+};
+
+// What only Chromium's own protocol does: JavaScript switched off, its
+// installability check.
+class ChromiumOnly : public WebPage {
+protected:
+    ChromiumPage& Chromium() { return dynamic_cast<ChromiumPage&>(Page()); }
 };
 
 // The icon's pixels, drawn from the page's icon link.
@@ -305,9 +342,12 @@ TEST_F(WebPage, OtherKeysDoNothingAndNeitherScrollNorNavigate)
     EXPECT_EQ(end->Ticks, 20);
     EXPECT_EQ(Place(), place) << "a key scrolled or navigated the page";
 
-    // Tab still moves the focus away, as on any page.
+    // Tab is left to the browser, to move the focus as on any page (where
+    // it goes is the engine's affair: WebKit moves it only to form fields).
+    Evaluate("(window.tabPrevented = null, addEventListener('keydown', (e) => {"
+             " if (e.key === 'Tab') tabPrevented = e.defaultPrevented; }), 0)");
     View->TapKey(Keys::Tab);
-    EXPECT_EQ(Evaluate("document.activeElement === document.getElementById('canvas')"), false);
+    EXPECT_EQ(Evaluate("tabPrevented"), false) << "the page keeps Tab from moving the focus";
 }
 
 struct PressCase {
@@ -324,19 +364,21 @@ class WebPress : public WebPage, public ::testing::WithParamInterface<PressCase>
 
 TEST_P(WebPress, HopsOrNotAsTheBoxUnderThePointerSays)
 {
+    const std::string button = GetParam().Button;
+    if ((button == "touch" && Lacks(BrowserPage::Can::Touch)) || (button == "pen" && Lacks(BrowserPage::Can::Pen)))
+        GTEST_SKIP() << Page().Engine() << " takes no " << button << " from a test";
     OpenGame();
     // Something to go back to: the back button must not take the page there.
-    Evaluate("history.pushState(null, '', location.href + '#playing'); 0");
-    Evaluate("window.menusShown = 0; addEventListener('contextmenu', (e) => { if (!e.defaultPrevented) ++menusShown; }); 0");
+    Evaluate("(history.pushState(null, '', location.href + '#playing'), 0)");
+    Evaluate("(window.menusShown = 0, addEventListener('contextmenu', (e) => { if (!e.defaultPrevented) ++menusShown; }), 0)");
     const nlohmann::json place = Place();
     // Start from a canvas without the focus: a press must give it back.
-    Evaluate("document.getElementById('canvas').blur(); 0");
+    Evaluate("(document.getElementById('canvas').blur(), 0)");
 
     View->CanvasOrigin();
     const int shown = View->WaitForTick({}, 4);
     ASSERT_GE(shown, 4);
     const auto [x, y] = GetParam().Target(View->Prediction({}, shown));
-    const std::string button = GetParam().Button;
     if (button == "touch")
         View->TouchAt(x, y);
     else if (button == "pen")
@@ -376,18 +418,12 @@ TEST_F(WebPage, ResizingTheFrameMovesTheFloorAndWherePipesComeBack)
     OpenGame();
     ASSERT_GE(View->WaitForTick({}, 1), 1);
     // The player drags the frame's lower right corner, where the browser
-    // draws its resize handle, 248 by 234 pixels further.
-    const auto [left, top] = View->CanvasOrigin();
-    const double x = left + 552 - 4;
-    const double y = top + 466 - 4;
-    Page().Call("Input.dispatchMouseEvent", { { "type", "mouseMoved" }, { "x", x }, { "y", y } });
-    Page().Call("Input.dispatchMouseEvent",
-        { { "type", "mousePressed" }, { "x", x }, { "y", y }, { "button", "left" }, { "buttons", 1 }, { "clickCount", 1 } });
-    for (int step = 1; step <= 8; ++step)
-        Page().Call("Input.dispatchMouseEvent", { { "type", "mouseMoved" }, { "x", x + 31 * step }, { "y", y + 29.25 * step },
-            { "button", "left" }, { "buttons", 1 } });
-    Page().Call("Input.dispatchMouseEvent",
-        { { "type", "mouseReleased" }, { "x", x + 248 }, { "y", y + 234 }, { "button", "left" }, { "buttons", 0 } });
+    // draws its resize handle, below the canvas, 248 by 234 pixels further.
+    const nlohmann::json corner = Evaluate("(() => { const r = document.getElementById('frame').getBoundingClientRect();"
+                                           " return [r.right, r.bottom]; })()");
+    const double x = corner[0].get<double>() - 1 - 4;
+    const double y = corner[1].get<double>() - 1 - 4;
+    Page().Drag(x, y, x + 248, y + 234, 8);
 
     const auto frozen = View->WaitForFrozenFrame();
     ASSERT_TRUE(frozen);
@@ -410,11 +446,12 @@ class WebHidden : public WebPage, public ::testing::WithParamInterface<int> { };
 
 TEST_P(WebHidden, BehindAnotherTabTheClockKeepsTimeAndThePictureComesBack)
 {
+    if (Lacks(BrowserPage::Can::HideTab))
+        GTEST_SKIP() << Page().Engine() << " cannot hide a page from a test";
     OpenGame();
     ASSERT_GE(View->WaitForTick({}, GetParam()), GetParam());
     const auto hidden = std::chrono::steady_clock::now();
-    Tab other(Browser_());
-    other.Activate();
+    Page().HideBehindAnotherTab();
     ASSERT_EQ(Evaluate("document.visibilityState"), "hidden") << "the game's tab is not hidden";
 
     // At ten steps a second the game ends about 2 s later, while the tab is
@@ -428,7 +465,7 @@ TEST_P(WebHidden, BehindAnotherTabTheClockKeepsTimeAndThePictureComesBack)
     EXPECT_TRUE(end && end->Ticks == 20) << "the clock slowed down while the tab was hidden";
     ASSERT_EQ(Evaluate("document.visibilityState"), "hidden") << "the game's tab did not stay hidden";
 
-    Page().Activate();
+    Page().BringToFront();
     ASSERT_EQ(Evaluate("document.visibilityState"), "visible");
     const auto frozen = View->WaitForFrozenFrame();
     ASSERT_TRUE(frozen);
@@ -469,7 +506,7 @@ class WebError : public WebPage, public ::testing::WithParamInterface<ErrorCase>
 
 TEST_P(WebError, ShowsOneLineWhereTheGameWouldBe)
 {
-    Page().AddScriptBeforeLoad(GetParam().Sabotage);
+    ServeWith({}, {}, GetParam().Sabotage);
     OpenGame();
     const nlohmann::json shown = WaitForErrorLine();
     ASSERT_FALSE(shown.is_null()) << "the page shows no error";
@@ -530,14 +567,22 @@ TEST_P(WebHost, AStrictPolicyPlaysTheGameOrSaysWhatThePageNeeds)
     // The game plays, and its clock keeps time behind another tab: the timer
     // worker, too, comes from the page's own origin.
     ASSERT_GE(View->WaitForTick({}, 0), 0) << "the game does not start under " << GetParam().Policy;
-    const auto hidden = std::chrono::steady_clock::now();
-    Tab other(Browser_());
-    other.Activate();
-    std::this_thread::sleep_until(hidden + 2500ms);
-    const auto end = View->MatchEnd(View->Grab(), { Script {} });
-    EXPECT_TRUE(end && end->Ticks == 20) << "the clock slowed down while the tab was hidden";
+    if (!Lacks(BrowserPage::Can::HideTab)) {
+        const auto hidden = std::chrono::steady_clock::now();
+        Page().HideBehindAnotherTab();
+        std::optional<Outcome> end;
+        while (!end && std::chrono::steady_clock::now() < hidden + 8s) {
+            std::this_thread::sleep_for(50ms);
+            end = View->MatchEnd(View->Grab(), { Script {} });
+        }
+        EXPECT_TRUE(end && end->Ticks == 20) << "the clock slowed down while the tab was hidden";
+    } else {
+        EXPECT_TRUE(View->WaitForFrozenFrame()) << "the game does not play under " << GetParam().Policy;
+    }
     EXPECT_EQ(UncaughtErrors(), std::vector<std::string> {});
     EXPECT_EQ(Evaluate("document.getElementById('error')"), nullptr);
+    // The service worker, too, is a file of the page's own origin.
+    EXPECT_EQ(Evaluate(KeptFiles)[1], 8) << "the page is not kept for a visit without the network";
 }
 
 INSTANTIATE_TEST_SUITE_P(Policies, WebHost,
@@ -569,12 +614,153 @@ TEST_F(WebPage, AsksTheHostOnlyForFilesItHas)
         EXPECT_TRUE(request.ends_with(" 200")) << request;
 }
 
+TEST_F(WebPage, TheCanvasIsShownWholeWithTheGripBesideIt)
+{
+    // What reaches the screen where the canvas is, against what the canvas
+    // holds: anything the browser draws over the game (its resize grip, say)
+    // shows as a difference, once the picture stands still.
+    OpenGame();
+    const auto frozen = View->WaitForFrozenFrame();
+    ASSERT_TRUE(frozen);
+    const nlohmann::json rect = Evaluate("(() => { const r = document.getElementById('canvas').getBoundingClientRect();"
+                                         " return [r.left, r.top, r.width, r.height]; })()");
+    const Bitmap screen = Page().Screenshot(rect[0].get<double>(), rect[1].get<double>(), rect[2].get<double>(),
+        rect[3].get<double>());
+    ASSERT_EQ(screen.Width, frozen->Width);
+    ASSERT_EQ(screen.Height, frozen->Height);
+    int differing = 0;
+    for (std::size_t i = 0; i < screen.Pixels.size(); ++i)
+        differing += screen.Pixels[i] != frozen->Pixels[i] ? 1 : 0;
+    EXPECT_EQ(differing, 0) << "the screen shows something over the canvas";
+    // And the grip is still the frame's, for the player to resize it.
+    EXPECT_EQ(Evaluate("getComputedStyle(document.getElementById('frame')).resize"), "both");
+}
+
+TEST_F(WebPage, AScriptSlowToArriveShowsNoFailureMeanwhile)
+{
+    // The watcher looks before every frame the browser paints.
+    ServeWith({}, { { "quillow.js", 2s } });
+    OpenGame();
+    ASSERT_GE(View->WaitForTick({}, 0), 0) << "the game does not start once its script has come";
+    EXPECT_EQ(Evaluate("errorLineShown"), false) << "the page showed a failure while its script was on its way";
+}
+
+TEST_F(ChromiumOnly, WithJavaScriptOffThePageSaysWhatItNeeds)
+{
+    Chromium().DevTools().Call("Emulation.setScriptExecutionDisabled", { { "value", true } });
+    OpenGame();
+    const nlohmann::json shown = WaitForErrorLine();
+    ASSERT_FALSE(shown.is_null()) << "the page shows no line";
+    EXPECT_EQ(shown[0],
+        "quillow: the game needs JavaScript and WebAssembly, which this browser or the page's host does not allow");
+    EXPECT_EQ(shown[2], false) << "a canvas shows beside the line";
+}
+
+TEST_F(ChromiumOnly, ChromiumFindsThePageInstallable)
+{
+    OpenGame();
+    ASSERT_GE(View->WaitForTick({}, 0), 0);
+    const nlohmann::json manifest = Chromium().DevTools().Call("Page.getAppManifest");
+    EXPECT_EQ(manifest.value("errors", nlohmann::json::array()), nlohmann::json::array()) << manifest.dump();
+    const nlohmann::json parsed = nlohmann::json::parse(manifest.value("data", std::string("{}")));
+    EXPECT_EQ(parsed.value("name", ""), "Quillow");
+    EXPECT_EQ(parsed.value("display", ""), "standalone");
+    std::vector<std::string> icons;
+    for (const auto& icon : parsed.value("icons", nlohmann::json::array()))
+        icons.push_back(icon.value("sizes", "") + " " + icon.value("purpose", "any"));
+    EXPECT_EQ(icons, (std::vector<std::string> { "192x192 any", "512x512 any", "512x512 maskable" }));
+    // The icons are the bird's, and as large as they say.
+    const nlohmann::json sizes = Evaluate(R"(Promise.all(["quillow-192.png", "quillow-512.png", "quillow-maskable-512.png"]
+        .map((name) => fetch(name).then((r) => r.blob()).then(createImageBitmap).then((b) => [b.width, b.height]))))");
+    EXPECT_EQ(sizes, nlohmann::json::parse("[[192,192],[512,512],[512,512]]"));
+
+    const nlohmann::json errors = Chromium().DevTools().Call("Page.getInstallabilityErrors");
+    EXPECT_EQ(errors.value("installabilityErrors", nlohmann::json::array()), nlohmann::json::array()) << errors.dump();
+}
+
+TEST_F(WebPage, AfterOneVisitThePagePlaysWithoutTheNetwork)
+{
+    OpenGame();
+    ASSERT_GE(View->WaitForTick({}, 0), 0);
+    // Ready once the worker has kept every file and taken the page over.
+    const nlohmann::json kept = Evaluate(KeptFiles);
+    ASSERT_EQ(kept[0].size(), 1u) << kept.dump();
+    EXPECT_TRUE(kept[0][0].get<std::string>().starts_with("quillow-")) << kept.dump();
+    EXPECT_EQ(kept[1], 8) << "the worker keeps other files than the page's";
+
+    const std::string address = GameUrl();
+    StopServing();
+    Page().Navigate(address);
+    const auto frozen = View->WaitForFrozenFrame();
+    ASSERT_TRUE(frozen) << "the page does not play offline";
+    const auto end = View->MatchEnd(*frozen, { Script {} });
+    ASSERT_TRUE(end) << "offline, the frozen frame is no end the rules allow";
+    EXPECT_EQ(end->Ticks, 20);
+}
+
+TEST_F(WebPage, ANewReleaseReplacesTheKeptFilesWhole)
+{
+    // The page's files in a folder of the test's own, where a new release
+    // can land: the same files with a stylesheet that differs, and so a
+    // service worker with another digest in its cache's name.
+    const std::filesystem::path folder = std::filesystem::temp_directory_path()
+        / ("quillow-release-" + std::to_string(::getpid()) + "-" + Page().Engine());
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    for (const auto& file : std::filesystem::directory_iterator(PagePath().parent_path()))
+        if (file.is_regular_file() && file.path().filename().string().starts_with("quillow"))
+            std::filesystem::copy_file(file.path(), folder / file.path().filename());
+    struct Removal {
+        std::filesystem::path Folder;
+        ~Removal() { std::filesystem::remove_all(Folder); }
+    } removal { folder };
+    ServeFolder(folder);
+    OpenGame();
+    ASSERT_GE(View->WaitForTick({}, 0), 0);
+    const nlohmann::json before = Evaluate(KeptFiles);
+    ASSERT_EQ(before[0].size(), 1u) << before.dump();
+    const std::string oldName = before[0][0].get<std::string>();
+
+    std::ofstream(folder / "quillow.css", std::ios::app) << "/* the next release */\n";
+    std::string worker;
+    {
+        std::ifstream in(folder / "quillow-sw.js");
+        worker.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const std::size_t at = worker.find(oldName);
+    ASSERT_NE(at, std::string::npos) << "the worker does not name its cache " << oldName;
+    worker.replace(at, oldName.size(), oldName + "-next");
+    std::ofstream(folder / "quillow-sw.js") << worker;
+
+    // The next visit finds the new worker, which keeps the new files and
+    // takes over; the one after plays them.
+    OpenGame();
+    const auto until = std::chrono::steady_clock::now() + PredictedView::Patience;
+    nlohmann::json names;
+    while (std::chrono::steady_clock::now() < until) {
+        names = Evaluate("caches.keys()");
+        if (names == nlohmann::json::array({ oldName + "-next" }))
+            break;
+        std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_EQ(names, nlohmann::json::array({ oldName + "-next" })) << "the old release's files are still kept";
+    const nlohmann::json after = Evaluate(KeptFiles);
+    EXPECT_EQ(after[1], before[1]) << "the new release keeps other files than the old";
+
+    const std::string address = GameUrl();
+    StopServing();
+    Page().Navigate(address);
+    ASSERT_GE(View->WaitForTick({}, 0), 0) << "the new release does not play offline";
+    EXPECT_EQ(Evaluate("fetch('quillow.css').then((r) => r.text()).then((t) => t.includes('the next release'))"), true)
+        << "the page plays the old release's files";
+}
+
 struct ViewportCase {
     const char* Name;
     int Width;
     int Height;
     double DeviceScale;
-    bool Mobile;
+    bool Mobile; // a phone's viewport, which zooms out over a page wider than itself
 };
 
 void PrintTo(const ViewportCase& testCase, std::ostream* out)
@@ -582,50 +768,97 @@ void PrintTo(const ViewportCase& testCase, std::ostream* out)
     *out << testCase.Name << " (" << testCase.Width << "x" << testCase.Height << ")";
 }
 
-class WebViewport : public WebPage, public ::testing::WithParamInterface<ViewportCase> { };
+const ViewportCase Viewports[] = {
+    { "Small", 320, 240, 1, false },
+    { "PhoneHeldSideways", 740, 360, 3, true },
+    { "UprightPhone", 390, 844, 3, true },
+    { "NarrowUprightPhone", 360, 800, 3, true },
+    { "WideUprightPhone", 412, 915, 2.625, true },
+    // Upright and narrower than the game, as a desktop window: the upright
+    // case that every engine's window can be made.
+    { "UprightWindow", 480, 900, 1, false },
+};
+
+struct ViewportPressCase {
+    ViewportCase Viewport;
+    const char* Where;
+    std::pair<int32_t, int32_t> (*Target)(const Outcome&);
+    bool Hops;
+};
+
+void PrintTo(const ViewportPressCase& testCase, std::ostream* out)
+{
+    PrintTo(testCase.Viewport, out);
+    *out << " " << testCase.Where;
+}
+
+std::vector<ViewportPressCase> ViewportPressCases()
+{
+    std::vector<ViewportPressCase> cases;
+    for (const ViewportCase& viewport : Viewports) {
+        cases.push_back({ viewport, "OnBird", OnBird, false });
+        cases.push_back({ viewport, "OnBackground", OnBackground, true });
+    }
+    return cases;
+}
+
+class WebViewport : public WebPage, public ::testing::WithParamInterface<ViewportPressCase> { };
 
 TEST_P(WebViewport, ShowsTheWholeGameShrunkWithoutScrollingAndAPressLandsWhereItIsShown)
 {
-    Page().Call("Emulation.setDeviceMetricsOverride", { { "width", GetParam().Width }, { "height", GetParam().Height },
-        { "deviceScaleFactor", GetParam().DeviceScale }, { "mobile", GetParam().Mobile } });
+    const ViewportCase& viewport = GetParam().Viewport;
+    // An engine without a phone's viewport gets a desktop window as narrow,
+    // and a mouse.
+    const bool mobile = viewport.Mobile && !Lacks(BrowserPage::Can::MobileViewport);
+    if (!Page().SetViewport(viewport.Width, viewport.Height, viewport.DeviceScale, mobile))
+        GTEST_SKIP() << Page().Engine() << "'s window cannot be made " << viewport.Width << " by " << viewport.Height;
     OpenGame();
     const int shown = View->WaitForTick({}, 4);
     ASSERT_GE(shown, 4);
+    // The screen's own width and height, which a phone's innerWidth is not
+    // once a page is wider than the screen.
     const nlohmann::json layout = Evaluate(R"((() => {
         const canvas = document.getElementById("canvas");
         const rect = canvas.getBoundingClientRect();
         const page = document.scrollingElement;
-        return [canvas.width, canvas.height, rect.left, rect.top, rect.right, rect.bottom, innerWidth, innerHeight,
-            page.scrollWidth, page.scrollHeight];
+        return [canvas.width, canvas.height, rect.left, rect.top, rect.right, rect.bottom,
+            visualViewport.scale, 0,
+            page.scrollWidth, page.scrollHeight, innerWidth];
     })())");
+    const double screenWidth = viewport.Width;
+    const double screenHeight = viewport.Height;
     // The game itself keeps its size: the same world, shrunk to be seen.
     EXPECT_EQ(layout[0], 552);
     EXPECT_EQ(layout[1], 466);
     EXPECT_GE(layout[2].get<double>(), 0);
     EXPECT_GE(layout[3].get<double>(), 0);
-    EXPECT_LE(layout[4].get<double>(), layout[6].get<double>()) << "the game runs off the right";
-    EXPECT_LE(layout[5].get<double>(), layout[7].get<double>()) << "the game runs off the bottom";
-    EXPECT_LE(layout[8].get<double>(), layout[6].get<double>()) << "the page scrolls sideways";
-    EXPECT_LE(layout[9].get<double>(), layout[7].get<double>()) << "the page scrolls down";
+    EXPECT_LE(layout[4].get<double>(), screenWidth) << "the game runs off the right";
+    EXPECT_LE(layout[5].get<double>(), screenHeight) << "the game runs off the bottom";
+    EXPECT_NEAR(layout[6].get<double>(), 1, 0.01) << "the browser zoomed out to show the page";
+    EXPECT_LE(layout[8].get<double>(), screenWidth) << "the page scrolls sideways";
+    EXPECT_LE(layout[9].get<double>(), screenHeight) << "the page scrolls down";
+    EXPECT_LE(layout[10].get<double>(), screenWidth) << "the page is wider than the screen";
     // Shrunk evenly, so the game's shape stays.
     const double across = (layout[4].get<double>() - layout[2].get<double>()) / 552;
     const double down = (layout[5].get<double>() - layout[3].get<double>()) / 466;
     EXPECT_NEAR(across, down, 0.01);
 
-    // A press on the bird as it is shown does not hop: it lands on the bird.
+    // A press where the bird or the background is shown lands on it: a tap
+    // on a phone, the mouse elsewhere.
     const int now = View->WaitForTick({}, shown);
     ASSERT_GE(now, shown);
-    const auto [x, y] = OnBird(View->Prediction({}, now));
-    View->PressAt(x, y, "left");
+    const auto [x, y] = GetParam().Target(View->Prediction({}, now));
+    if (mobile)
+        View->TouchAt(x, y);
+    else
+        View->PressAt(x, y, "left");
     const auto seen = View->WaitForHopOrNot(now);
     ASSERT_TRUE(seen) << "the canvas showed no world the rules allow";
-    EXPECT_TRUE(PressAnsweredRightly(*seen, false, { x, y }, *View))
+    EXPECT_TRUE(PressAnsweredRightly(*seen, GetParam().Hops, { x, y }, *View))
         << (seen->HopBefore ? "a hop before tick " + std::to_string(*seen->HopBefore) : std::string("no hop"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Viewports, WebViewport,
-    ::testing::Values(ViewportCase { "Small", 320, 240, 1, false },
-        ViewportCase { "PhoneHeldSideways", 740, 360, 3, true }),
-    [](const auto& testCase) { return std::string(testCase.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Viewports, WebViewport, ::testing::ValuesIn(ViewportPressCases()),
+    [](const auto& testCase) { return std::string(testCase.param.Viewport.Name) + testCase.param.Where; });
 
 } // namespace

@@ -123,14 +123,21 @@ mergeInto(LibraryManager.library, {
         // enlargement on a dense screen stays the only one, by whole device
         // pixels. The canvas keeps its size and its frame pixels, so the game
         // plays the same, and a press is mapped back through the shrink.
+        //
+        // The room is the layout viewport's, which the root element's client
+        // size gives. innerWidth will not do: on a phone it is the visual
+        // viewport, which the browser zooms out to show a page wider than
+        // the screen, so that a frame too wide for an upright phone makes
+        // innerWidth as wide as the frame, and the frame never shrinks.
         fit: function() {
             const page = QuillowPage;
             const frame = page.frame;
             if (!frame)
                 return;
+            const root = document.documentElement;
             const margin = 2 * frame.offsetLeft;
-            const room = Math.min((window.innerWidth - margin) / frame.offsetWidth,
-                (window.innerHeight - margin) / frame.offsetHeight);
+            const room = Math.min((root.clientWidth - margin) / frame.offsetWidth,
+                (root.clientHeight - margin) / frame.offsetHeight);
             const scale = Math.max(0.05, Math.min(1, room));
             frame.style.transform = scale < 1 ? "scale(" + scale + ")" : "";
             // The frame's box keeps its size in the layout: the margins take
@@ -201,13 +208,15 @@ mergeInto(LibraryManager.library, {
         for (const type of ["contextmenu", "mouseup", "pointerup", "auxclick"])
             canvas.addEventListener(type, prevent);
 
-        // The frame's content box is the client area. A change of its size is
+        // The frame's content box is the client area (its strip below holds
+        // the grip, see quillow.css). A change of its size is
         // told to the program, which resizes the canvas in the same task as
         // its repaint, so the picture does not flicker.
         if (frame && typeof ResizeObserver === "function") {
-            new ResizeObserver(function() {
-                const newWidth = Math.max(1, Math.round(frame.clientWidth));
-                const newHeight = Math.max(1, Math.round(frame.clientHeight));
+            new ResizeObserver(function(entries) {
+                const box = entries[entries.length - 1].contentRect;
+                const newWidth = Math.max(1, Math.round(box.width));
+                const newHeight = Math.max(1, Math.round(box.height));
                 page.fit();
                 if (newWidth === page.width && newHeight === page.height)
                     return;

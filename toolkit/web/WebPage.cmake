@@ -1,4 +1,5 @@
-# The game as a web page: quillow.html, its stylesheet and icon, and
+# The game as a web page: quillow.html, its stylesheet and icons, its web app
+# manifest and service worker (to be installed and played offline), and
 # quillow.js, which holds the program with its WebAssembly inside. Nothing in
 # the page is inline, so a host with a strict Content-Security-Policy can serve
 # it; and the WebAssembly travels inside the script, since a page opened
@@ -10,8 +11,11 @@ function(quillow_web_page target)
     # The rest of the page, beside the script in the build folder, where the
     # browser tests play it.
     set(pageFiles)
+    set(assets ${PROJECT_SOURCE_DIR}/assets/icons)
     foreach(pair "${here}/quillow.html|quillow.html" "${here}/quillow.css|quillow.css"
-            "${PROJECT_SOURCE_DIR}/assets/icons/quillow-64.png|quillow.png")
+            "${assets}/quillow-64.png|quillow.png" "${here}/quillow.webmanifest|quillow.webmanifest"
+            "${assets}/quillow-192.png|quillow-192.png" "${assets}/quillow-512.png|quillow-512.png"
+            "${assets}/quillow-maskable-512.png|quillow-maskable-512.png")
         string(REPLACE "|" ";" pair "${pair}")
         list(GET pair 0 source)
         list(GET pair 1 name)
@@ -19,9 +23,23 @@ function(quillow_web_page target)
             COMMAND ${CMAKE_COMMAND} -E copy ${source} ${CMAKE_BINARY_DIR}/${name}
             DEPENDS ${source} VERBATIM)
         list(APPEND pageFiles ${CMAKE_BINARY_DIR}/${name})
+        list(APPEND cachedNames ${name})
     endforeach()
     add_custom_target(${target}_page ALL DEPENDS ${pageFiles})
     add_dependencies(${target} ${target}_page)
+
+    # The service worker that keeps the page for a visit without the network:
+    # written once the script is linked, since it names a digest of every file
+    # it keeps (WebServiceWorker.cmake).
+    list(APPEND cachedNames quillow.js)
+    set(worker ${CMAKE_BINARY_DIR}/quillow-sw.js)
+    add_custom_command(OUTPUT ${worker}
+        COMMAND ${CMAKE_COMMAND} -DTEMPLATE=${here}/quillow-sw.js.in -DOUTPUT=${worker} -DFOLDER=${CMAKE_BINARY_DIR}
+            "-DFILES=${cachedNames}" -DPROJECT_VERSION=${PROJECT_VERSION} -P ${here}/WebServiceWorker.cmake
+        DEPENDS ${here}/quillow-sw.js.in ${here}/WebServiceWorker.cmake ${pageFiles} $<TARGET_FILE:${target}> ${target}
+        VERBATIM)
+    add_custom_target(${target}_offline ALL DEPENDS ${worker})
+    list(APPEND pageFiles ${worker})
     set_property(TARGET ${target} PROPERTY QUILLOW_PAGE_FILES ${pageFiles})
 
     # A throw on the page shows its line and ends the program (see the file).

@@ -21,9 +21,19 @@ Module["instantiateWasm"] = function(imports, receiveInstance) {
     try {
         instance = new WebAssembly.Instance(new WebAssembly.Module(bytes), imports);
     } catch (error) {
-        // A host whose Content-Security-Policy does not allow WebAssembly
-        // refuses the compile; anything else is this browser's own failure.
-        Module["showError"](error instanceof WebAssembly.CompileError && /Content.Security.Policy|unsafe-eval/i.test(error.message)
+        // Told apart by cause, not by the browser's wording, which differs
+        // from engine to engine: a host's Content-Security-Policy without
+        // 'wasm-unsafe-eval' refuses every module, the smallest one there is
+        // too, while a browser that cannot run this one runs that. Some
+        // engines refuse the compile, WebKit the instance: the smallest
+        // module is taken as far as this one was.
+        let everyModuleRefused = false;
+        try {
+            new WebAssembly.Instance(new WebAssembly.Module(new Uint8Array([0x00, 0x61, 0x73, 0x6d, 0x01, 0x00, 0x00, 0x00])), {});
+        } catch (refusal) {
+            everyModuleRefused = true;
+        }
+        Module["showError"](everyModuleRefused
             ? "quillow: the page's host does not allow WebAssembly (its Content-Security-Policy needs script-src 'wasm-unsafe-eval')"
             : "quillow: the browser cannot run the game's WebAssembly (" + error.message + ")");
         // Nothing more runs: the program stays unstarted and says no more.
