@@ -1,7 +1,7 @@
 // The cost of what the window does each frame and once at start-up, measured
 // on the real Form1 built from its layout on the headless backend: composing a
-// whole frame, the whole path of one tick of the clock in windows of three
-// sizes, and decoding and scaling the sprites.
+// whole frame, the whole path of one tick of the clock in windows of several
+// sizes and shown on dense screens, and decoding and scaling the sprites.
 
 #include <Autopilot.h>
 #include <Compositor.h>
@@ -43,20 +43,22 @@ void BM_PaintForm(benchmark::State& state)
 }
 BENCHMARK(BM_PaintForm)->Args({ 552, 466 })->Args({ 1920, 1080 })->Unit(benchmark::kMicrosecond);
 
-// One turn of the event loop that a timer deadline ends: the tick, then the
-// repaint of what moved and the present of those areas. The autopilot keeps
-// the bird alive, as a player would between ticks, so every turn ticks. Args
-// are the client width and height. Only what moved is painted, so the turn
-// costs what moved, not the window: "pixels" counts what was presented. A
-// taller window shows more of each pipe, and a wider one puts the rows of a
-// pipe further apart in memory; the last two sizes show each alone.
-void BM_TimerTurn(benchmark::State& state)
+// Turns of the event loop that a timer deadline ends: the tick, then the
+// repaint of what moved and the present of those areas, each shown enlarged
+// on a screen of scale x scale pixels per game pixel where scale is not 0, as
+// on a dense screen: into a buffer of that size with the unused byte set, as
+// our Wayland client shows them. The autopilot keeps the bird alive, as a
+// player would between ticks, so every turn ticks. "pixels" counts what was
+// presented, in game pixels.
+void RunTimerTurns(benchmark::State& state, int32_t width, int32_t height, int32_t scale)
 {
     HeadlessGame game;
-    if (!game.Send(ResizeEvent(int32_t(state.range(0)), int32_t(state.range(1))))) {
+    if (!game.Send(ResizeEvent(width, height))) {
         state.SkipWithError("the loop ended at the resize");
         return;
     }
+    std::vector<uint32_t> screen(std::size_t(width * scale) * std::size_t(height * scale));
+    const FrameView screenView { screen.data(), width * scale, height * scale, width * scale };
     const PlayArea area { Form1->ClientWidth, Form1->ClientHeight };
     int64_t turns = 0;
     double pixels = 0;
@@ -66,6 +68,10 @@ void BM_TimerTurn(benchmark::State& state)
             state.SkipWithError("the bird did not survive");
             return;
         }
+        for (const Rect& shown : game.Backend->LastPresented())
+            if (scale > 0)
+                ScaleNearest(game.Backend->Frame(), shown, scale, screenView, 0xFF000000u);
+        benchmark::ClobberMemory();
         state.PauseTiming();
         for (const Rect& shown : game.Backend->LastPresented())
             pixels += double(shown.Width) * shown.Height;
@@ -77,6 +83,15 @@ void BM_TimerTurn(benchmark::State& state)
     state.counters["presents"] = benchmark::Counter(double(game.Backend->PresentCount()) / double(turns));
     state.counters["pixels"] = benchmark::Counter(pixels / double(turns));
 }
+
+// One timer turn in windows of several sizes; args are the client width and
+// height. Only what moved is painted, so the turn costs what moved, not the
+// window. A taller window shows more of each pipe, and a wider one puts the
+// rows of a pipe further apart in memory; the last two sizes show each alone.
+void BM_TimerTurn(benchmark::State& state)
+{
+    RunTimerTurns(state, int32_t(state.range(0)), int32_t(state.range(1)), 0);
+}
 BENCHMARK(BM_TimerTurn)
     ->Args({ 552, 466 })
     ->Args({ 1920, 1080 })
@@ -84,6 +99,12 @@ BENCHMARK(BM_TimerTurn)
     ->Args({ 3840, 466 })
     ->Args({ 552, 2160 })
     ->Unit(benchmark::kMicrosecond);
+
+// One timer turn at the game's own size shown on a dense screen; the arg is
+// the scale. Only the areas that changed are enlarged, so at scale 2 the turn
+// should cost far less than four times the turn at scale 1.
+void BM_TimerTurnAtScale(benchmark::State& state) { RunTimerTurns(state, 552, 466, int32_t(state.range(0))); }
+BENCHMARK(BM_TimerTurnAtScale)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
 
 // Building Form1 from its layout: both sprites decoded, then the first frame
 // painted, which scales the pipe sprite to the four boxes' sizes.

@@ -5,7 +5,7 @@
 // one line of name=value pairs, for scripts/measure to collect.
 //
 //     first_frame_probe [--size WIDTHxHEIGHT] CAPTION PROGRAM [ARGUMENT...]
-//     first_frame_probe --inside CAPTION PROGRAM [ARGUMENT...]
+//     first_frame_probe --inside [--scale N] CAPTION PROGRAM [ARGUMENT...]
 //
 // With --size, the window is resized right after its first frame, as a player
 // would, and the probe waits until the program has painted it at that size;
@@ -13,7 +13,9 @@
 // With --inside, the program shows its frame inside the window CAPTION, the
 // output of a nested compositor (weston on the X server, for a Wayland
 // client): the probe finds the frame there, and ends the program with SIGTERM,
-// since it has no window of its own on the X server to close.
+// since it has no window of its own on the X server to close. With --scale,
+// the compositor's output is of scale N and the program's frame is N times
+// as large in it.
 // The program is taken to tick every 100 ms from its first frame and to stop
 // ticking after 2 s, as Quillow does without input and as the floor program
 // does by design:
@@ -52,10 +54,10 @@ using namespace std::chrono_literals;
 // The first frame is on the screen when the corner is white and the bird's box
 // holds colour: both the game and the floor paint a white background with a
 // coloured bird there. A window not yet painted shows black.
-bool FirstFrameShown(XServer& x, unsigned long window, int32_t left = 0, int32_t top = 0)
+bool FirstFrameShown(XServer& x, unsigned long window, int32_t left = 0, int32_t top = 0, int32_t scale = 1)
 {
     const Bitmap corner = x.Grab(window, { left, top, 8, 8 });
-    const Bitmap bird = x.Grab(window, { left + 136, top + 193, 49, 34 });
+    const Bitmap bird = x.Grab(window, { left + 136 * scale, top + 193 * scale, 49 * scale, 34 * scale });
     if (corner.Pixels.empty() || bird.Pixels.empty())
         return false;
     for (uint32_t pixel : corner.Pixels)
@@ -70,7 +72,7 @@ bool FirstFrameShown(XServer& x, unsigned long window, int32_t left = 0, int32_t
 // Where the first frame shows inside a compositor's output: at the first
 // white block of 8 x 8 pixels in reading order (the compositor's background,
 // panel and title bars hold none) that is the corner of a first frame.
-std::optional<std::pair<int32_t, int32_t>> FindFirstFrameInside(XServer& x, unsigned long output)
+std::optional<std::pair<int32_t, int32_t>> FindFirstFrameInside(XServer& x, unsigned long output, int32_t scale)
 {
     const Bitmap picture = x.Grab(output);
     for (int32_t y = 0; y + 8 <= picture.Height; ++y) {
@@ -80,7 +82,7 @@ std::optional<std::pair<int32_t, int32_t>> FindFirstFrameInside(XServer& x, unsi
                 for (int32_t dx = 0; white && dx < 8; ++dx)
                     white = picture.At(x0 + dx, y + dy) == 0xFFFFFF;
             if (white)
-                return FirstFrameShown(x, output, x0, y) ? std::optional(std::pair { x0, y }) : std::nullopt;
+                return FirstFrameShown(x, output, x0, y, scale) ? std::optional(std::pair { x0, y }) : std::nullopt;
         }
     }
     return std::nullopt;
@@ -111,11 +113,20 @@ int main(int argc, char** argv)
 {
     int32_t width = 0;
     int32_t height = 0;
+    int32_t scale = 1;
     bool inside = false;
     if (argc >= 3 && std::string(argv[1]) == "--inside") {
         inside = true;
         argc -= 1;
         argv += 1;
+        if (argc >= 3 && std::string(argv[1]) == "--scale") {
+            if (std::sscanf(argv[2], "%d", &scale) != 1 || scale < 1 || scale > 8) {
+                std::fprintf(stderr, "first_frame_probe: --scale wants a whole number from 1 to 8, not %s\n", argv[2]);
+                return 2;
+            }
+            argc -= 2;
+            argv += 2;
+        }
     } else if (argc >= 3 && std::string(argv[1]) == "--size") {
         if (std::sscanf(argv[2], "%dx%d", &width, &height) != 2 || width < 8 || height < 8) {
             std::fprintf(stderr, "first_frame_probe: --size wants WIDTHxHEIGHT, not %s\n", argv[2]);
@@ -125,7 +136,7 @@ int main(int argc, char** argv)
         argv += 2;
     }
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s [--size WIDTHxHEIGHT | --inside] CAPTION PROGRAM [ARGUMENT...]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--size WIDTHxHEIGHT | --inside [--scale N]] CAPTION PROGRAM [ARGUMENT...]\n", argv[0]);
         return 2;
     }
     const std::string caption = argv[1];
@@ -155,7 +166,7 @@ int main(int argc, char** argv)
         if (!window)
             window = x->FindWindow(caption);
         if (window && inside) {
-            if (const auto corner = FindFirstFrameInside(*x, window)) {
+            if (const auto corner = FindFirstFrameInside(*x, window, scale)) {
                 shown = Clock::now();
                 std::tie(left, top) = *corner;
                 break;
@@ -188,7 +199,7 @@ int main(int argc, char** argv)
     const ProcessAccount tick18 = ReadAccount(pid);
 
     std::this_thread::sleep_until(shown + 2500ms);
-    const Rect client { left, top, 552, 466 };
+    const Rect client { left, top, 552 * scale, 466 * scale };
     const Bitmap frozenPicture = x->Grab(window, client);
     const ProcessAccount frozenFrom = ReadAccount(pid);
     std::this_thread::sleep_until(shown + 7500ms);

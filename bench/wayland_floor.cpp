@@ -6,6 +6,13 @@
 // and then left alone. One thread blocks in poll() on the connection and a
 // timerfd. It reads no input, and exits when the window is closed.
 //
+//     wayland_floor [--scale N]
+//
+// With --scale, the buffers hold N x N pixels for each pixel of the window
+// (wl_surface.set_buffer_scale), as a client does on a dense screen: every
+// box is painted and damaged at N times the size, and the window keeps its
+// size on the screen.
+//
 // Built twice: wayland_floor has no title bar, and wayland_floor_libdecor has
 // libdecor's (its plugin draws it), the only one weston offers a client.
 
@@ -52,6 +59,7 @@ struct Floor {
     int Frame { 0 };
     int Painted[2] { -1, -1 }; // the frame each buffer holds
     int OnScreen { -1 }; // the buffer last committed
+    int Scale { 1 }; // buffer pixels per window pixel, across and down
 };
 
 // Five boxes, about the game's, moving as its pipes and bird do.
@@ -66,12 +74,24 @@ int Boxes(int frame, Box* boxes)
     return 5;
 }
 
-void Fill(uint32_t* pixels, int x, int y, int w, int h, uint32_t colour)
+// Fills a box, given in window pixels, in buffer pixels: its first row, then
+// the others as copies of it, which the C library does a vector at a time.
+void Fill(const Floor& f, uint32_t* pixels, const Box& box, uint32_t colour)
 {
-    const int left = std::max(x, 0), top = std::max(y, 0);
-    const int right = std::min(x + w, Width), bottom = std::min(y + h, Height);
-    for (int row = top; row < bottom; ++row)
-        std::fill(pixels + row * Width + left, pixels + row * Width + right, colour);
+    const int n = f.Scale, stride = Width * n;
+    const int left = std::max(box.X * n, 0), top = std::max(box.Y * n, 0);
+    const int right = std::min((box.X + box.W) * n, stride), bottom = std::min((box.Y + box.H) * n, Height * n);
+    if (left >= right || top >= bottom)
+        return;
+    uint32_t* first = pixels + top * stride + left;
+    std::fill(first, first + (right - left), colour);
+    for (int row = top + 1; row < bottom; ++row)
+        std::memcpy(pixels + row * stride + left, first, std::size_t(right - left) * sizeof(uint32_t));
+}
+
+void Damage(const Floor& f, const Box& box)
+{
+    wl_surface_damage_buffer(f.Surface, box.X * f.Scale, box.Y * f.Scale, box.W * f.Scale, box.H * f.Scale);
 }
 
 // Paints the frame into a free buffer, damages what differs from the frame on
@@ -90,22 +110,22 @@ void Show(Floor& f)
     const int count = Boxes(f.Frame, now);
     const bool whole = f.Painted[i] < 0;
     if (whole) {
-        Fill(pixels, 0, 0, Width, Height, 0xFFFFFFFF);
+        Fill(f, pixels, { 0, 0, Width, Height, 0 }, 0xFFFFFFFF);
     } else {
         // Cleared where the buffer's own frame had boxes.
         Boxes(f.Painted[i], held);
         for (int b = 0; b < count; ++b)
-            Fill(pixels, held[b].X, held[b].Y, held[b].W, held[b].H, 0xFFFFFFFF);
+            Fill(f, pixels, held[b], 0xFFFFFFFF);
     }
     for (int b = 0; b < count; ++b)
-        Fill(pixels, now[b].X, now[b].Y, now[b].W, now[b].H, now[b].Colour);
+        Fill(f, pixels, now[b], now[b].Colour);
     if (onScreen < 0) {
-        wl_surface_damage_buffer(f.Surface, 0, 0, Width, Height);
+        Damage(f, { 0, 0, Width, Height, 0 });
     } else {
         Boxes(onScreen, shown);
         for (int b = 0; b < count; ++b) {
-            wl_surface_damage_buffer(f.Surface, shown[b].X, shown[b].Y, shown[b].W, shown[b].H);
-            wl_surface_damage_buffer(f.Surface, now[b].X, now[b].Y, now[b].W, now[b].H);
+            Damage(f, shown[b]);
+            Damage(f, now[b]);
         }
     }
     f.Painted[i] = f.Frame;
@@ -188,10 +208,16 @@ extern "C" void EndOnSignal(int) { _exit(0); }
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
     signal(SIGTERM, EndOnSignal);
     Floor f;
+    if (argc == 3 && std::strcmp(argv[1], "--scale") == 0 && argv[2][0] >= '1' && argv[2][0] <= '8' && !argv[2][1]) {
+        f.Scale = argv[2][0] - '0';
+    } else if (argc != 1) {
+        std::fprintf(stderr, "usage: wayland_floor [--scale N], N from 1 to 8\n");
+        return 2;
+    }
     f.Display = wl_display_connect(nullptr);
     if (!f.Display) {
         std::fprintf(stderr, "wayland_floor: cannot connect to the compositor\n");
@@ -205,24 +231,26 @@ int main()
         return 1;
     }
 
-    constexpr int Stride = Width * 4;
-    constexpr int Bytes = Stride * Height;
+    const int stride = Width * f.Scale * 4;
+    const int bytes = stride * Height * f.Scale;
     const int fd = memfd_create("wayland-floor", MFD_CLOEXEC);
-    if (fd < 0 || ftruncate(fd, 2 * Bytes) != 0)
+    if (fd < 0 || ftruncate(fd, 2 * bytes) != 0)
         return 1;
-    auto* memory = static_cast<uint32_t*>(mmap(nullptr, 2 * Bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0));
+    auto* memory = static_cast<uint32_t*>(mmap(nullptr, 2 * bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0));
     if (memory == MAP_FAILED)
         return 1;
-    wl_shm_pool* pool = wl_shm_create_pool(f.Shm, fd, 2 * Bytes);
+    wl_shm_pool* pool = wl_shm_create_pool(f.Shm, fd, 2 * bytes);
     for (int i = 0; i < 2; ++i) {
-        f.Buffers[i] = wl_shm_pool_create_buffer(pool, i * Bytes, Width, Height, Stride, WL_SHM_FORMAT_XRGB8888);
-        f.Pixels[i] = memory + i * Bytes / 4;
+        f.Buffers[i] = wl_shm_pool_create_buffer(
+            pool, i * bytes, Width * f.Scale, Height * f.Scale, stride, WL_SHM_FORMAT_XRGB8888);
+        f.Pixels[i] = memory + i * bytes / 4;
         wl_buffer_add_listener(f.Buffers[i], &BufferListener, &f);
     }
     wl_shm_pool_destroy(pool);
     close(fd);
 
     f.Surface = wl_compositor_create_surface(f.Compositor);
+    wl_surface_set_buffer_scale(f.Surface, f.Scale);
 #ifdef FLOOR_LIBDECOR
     libdecor* decor = libdecor_new(f.Display, &DecorInterface);
     libdecor_frame* frame = libdecor_decorate(decor, f.Surface, &DecorFrameInterface, &f);

@@ -169,3 +169,22 @@ void CoalesceAreas(std::vector<Rect>& areas, const Rect& bounds)
         areas.assign(1, around);
     }
 }
+
+void SubtractAreas(std::vector<Rect>& areas, std::span<const Rect> holes)
+{
+    for (const Rect& hole : holes) {
+        for (std::size_t i = 0; i < areas.size();) {
+            if (Intersect(areas[i], hole).IsEmpty()) {
+                ++i;
+                continue;
+            }
+            // The pieces miss this hole: the next area is the one after them.
+            const auto pieces = Cut(areas[i], hole);
+            areas.erase(areas.begin() + std::ptrdiff_t(i));
+            for (const Rect& piece : pieces) {
+                if (!piece.IsEmpty())
+                    areas.insert(areas.begin() + std::ptrdiff_t(i++), piece);
+            }
+        }
+    }
+}

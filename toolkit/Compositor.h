@@ -8,6 +8,7 @@
 #include "Controls.h"
 
 #include <optional>
+#include <span>
 #include <vector>
 
 // Where a picture of pictureWidth x pictureHeight lands inside its box, as an
@@ -43,3 +44,9 @@ void PaintArea(const TForm& form, const FrameView& frame, const Rect& area);
 // parts outside bounds are dropped. When the pieces grow too many to be worth
 // their overhead, one rectangle around them all replaces them.
 void CoalesceAreas(std::vector<Rect>& areas, const Rect& bounds);
+
+// Cuts the holes out of the areas: what is left covers the pixels of the
+// areas that no hole covers, as rectangles that overlap no hole. An area a
+// hole misses is kept as it is. So a buffer that lacks some areas and is about
+// to be painted with others paints each pixel once.
+void SubtractAreas(std::vector<Rect>& areas, std::span<const Rect> holes);

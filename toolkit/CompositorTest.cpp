@@ -396,6 +396,52 @@ INSTANTIATE_TEST_SUITE_P(DirtyAreas, Coalescing,
         CoalesceCase { "TooManyBecomeOne", ManySmallAreas(), { { 0, 0, 79, 1 } } }),
     [](const auto& testCase) { return std::string(testCase.param.Name); });
 
+struct SubtractCase {
+    const char* Name;
+    std::vector<Rect> Areas;
+    std::vector<Rect> Holes;
+};
+
+void PrintTo(const SubtractCase& c, std::ostream* out) { *out << c.Name; }
+
+class Subtracting : public ::testing::TestWithParam<SubtractCase> { };
+
+// What is left covers every pixel of the areas that no hole covers, once
+// each, and nothing else: not a pixel of a hole, none outside the areas.
+TEST_P(Subtracting, LeavesWhatNoHoleCoversOnce)
+{
+    const SubtractCase& c = GetParam();
+    std::vector<Rect> left = c.Areas;
+    SubtractAreas(left, c.Holes);
+    const auto inAny = [](const std::vector<Rect>& rects, int32_t x, int32_t y) {
+        return std::any_of(rects.begin(), rects.end(), [&](const Rect& rect) { return rect.Contains(x, y); });
+    };
+    for (int32_t y = -5; y < 85; ++y) {
+        for (int32_t x = -5; x < 105; ++x) {
+            const bool wanted = inAny(c.Areas, x, y) && !inAny(c.Holes, x, y);
+            const auto covers = std::count_if(left.begin(), left.end(), [&](const Rect& area) { return area.Contains(x, y); });
+            ASSERT_EQ(covers, wanted ? 1 : 0) << x << "," << y;
+        }
+    }
+    for (const Rect& area : left)
+        EXPECT_FALSE(area.IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(StaleAreas, Subtracting,
+    ::testing::Values(SubtractCase { "NoHolesKeepEverything", { { 0, 0, 10, 10 } }, {} },
+        SubtractCase { "AHoleThatMissesKeepsTheArea", { { 0, 0, 10, 10 } }, { { 50, 50, 10, 10 } } },
+        SubtractCase { "AHoleOverTheWholeAreaLeavesNothing", { { 10, 10, 10, 10 } }, { { 0, 0, 50, 50 } } },
+        // A pipe that slid 10 pixels left: the buffer that missed its last
+        // place lacks only the strip it then left, beside its new place.
+        SubtractCase { "ABoxThatSlidTwice", { { 30, 0, 30, 60 }, { 60, 0, 10, 60 } },
+            { { 20, 0, 30, 60 }, { 50, 0, 10, 60 } } },
+        SubtractCase { "AHoleInTheMiddleLeavesARing", { { 0, 0, 60, 60 } }, { { 20, 20, 10, 10 } } },
+        // The pieces the first hole leaves are cut by the second in their
+        // turn.
+        SubtractCase { "EachHoleCutsThePiecesOfTheOnesBefore", { { 0, 0, 60, 40 }, { 70, 0, 20, 20 } },
+            { { 10, 10, 10, 10 }, { 15, 0, 70, 5 }, { 0, 30, 100, 30 } } }),
+    [](const auto& testCase) { return std::string(testCase.param.Name); });
+
 TEST(Pictures, AFileThatIsNotItsClassFailsLoudly)
 {
     const unsigned char notGif[] = { 0xFF, 0xD8, 0xFF, 0xE0, 0, 0 };

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cstring>
 
 Rect Intersect(const Rect& a, const Rect& b)
 {
@@ -28,7 +29,60 @@ Rect BoundingRect(const Rect& a, const Rect& b)
     return { left, top, std::max(a.Right(), b.Right()) - left, std::max(a.Bottom(), b.Bottom()) - top };
 }
 
-Rect ScaleNearest(const FrameView& frame, const Rect& area, int32_t scale, const FrameView& screen)
+namespace {
+
+// One row of an area across: each frame pixel, with the given bits set, as a
+// run of Scale screen pixels. Scale is a constant here, so each run is a few
+// plain stores rather than a loop. At scales 1 and 2, the common ones, four
+// pixels at a time are read into and written from locals, so that the
+// compiler, which cannot know that the frame and the screen do not overlap,
+// may still read and write them as a vector each (at larger scales that only
+// costs shuffles).
+template <int32_t Scale>
+void EnlargeRow(const uint32_t* from, int32_t count, uint32_t* to, uint32_t set)
+{
+    constexpr int32_t Group = 4;
+    int32_t i = 0;
+    for (; Scale <= 2 && i + Group <= count; i += Group, to += Group * Scale) {
+        uint32_t in[Group];
+        uint32_t out[Group * Scale];
+        std::memcpy(in, from + i, sizeof in);
+        for (int32_t j = 0; j < Group; ++j)
+            for (int32_t k = 0; k < Scale; ++k)
+                out[j * Scale + k] = in[j] | set;
+        std::memcpy(to, out, sizeof out);
+    }
+    for (; i < count; ++i, to += Scale) {
+        const uint32_t pixel = from[i] | set;
+        for (int32_t k = 0; k < Scale; ++k)
+            to[k] = pixel;
+    }
+}
+
+void EnlargeRow(const uint32_t* from, int32_t count, int32_t scale, uint32_t* to, uint32_t set)
+{
+    switch (scale) {
+    case 1:
+        EnlargeRow<1>(from, count, to, set);
+        break;
+    case 2:
+        EnlargeRow<2>(from, count, to, set);
+        break;
+    case 3:
+        EnlargeRow<3>(from, count, to, set);
+        break;
+    case 4:
+        EnlargeRow<4>(from, count, to, set);
+        break;
+    default:
+        for (int32_t i = 0; i < count; ++i, to += scale)
+            std::fill_n(to, scale, from[i] | set);
+    }
+}
+
+} // namespace
+
+Rect ScaleNearest(const FrameView& frame, const Rect& area, int32_t scale, const FrameView& screen, uint32_t set)
 {
     const Rect source = Intersect(area, { 0, 0, frame.Width, frame.Height });
     if (source.IsEmpty() || scale < 1)
@@ -39,29 +93,29 @@ Rect ScaleNearest(const FrameView& frame, const Rect& area, int32_t scale, const
     if (source.Bottom() == frame.Height)
         target.Height = std::max(target.Height, screen.Height - target.Top);
     target = Intersect(target, { 0, 0, screen.Width, screen.Height });
+    if (target.IsEmpty())
+        return {};
 
-    int32_t lastRow = -1;
-    for (int32_t y = target.Top; y < target.Bottom(); ++y) {
-        uint32_t* to = &screen.At(target.Left, y);
+    // The target starts on a block's edge (source.Left * scale, never
+    // clipped on the left), so a row is whole blocks up to the screen's edge
+    // or the frame's last column, then one run of what is left: the rest of a
+    // block the screen cuts, or the strip beyond the frame's last column.
+    const int32_t blocks = std::min(target.Width / scale, frame.Width - source.Left);
+    const int32_t rest = target.Width - blocks * scale;
+    const std::size_t rowBytes = std::size_t(target.Width) * sizeof(uint32_t);
+    for (int32_t y = target.Top; y < target.Bottom();) {
+        // Each frame row once across; the screen rows of its block, and
+        // those beyond the frame's last row, copy the first.
         const int32_t row = std::min(y / scale, frame.Height - 1);
-        if (row == lastRow) {
-            // The same frame row again: copy the screen row just written.
-            std::copy_n(&screen.At(target.Left, y - 1), target.Width, to);
-            continue;
-        }
-        lastRow = row;
-        const uint32_t* from = &frame.At(0, row);
-        int32_t x = target.Left;
-        int32_t column = x / scale;
-        int32_t run = scale - x % scale; // screen pixels left in this block
-        while (x < target.Right()) {
-            const int32_t count = std::min(run, target.Right() - x);
-            std::fill_n(to, count, from[std::min(column, frame.Width - 1)]);
-            to += count;
-            x += count;
-            ++column;
-            run = scale;
-        }
+        const int32_t end = row == frame.Height - 1 ? target.Bottom() : std::min(target.Bottom(), (row + 1) * scale);
+        const uint32_t* from = &frame.At(source.Left, row);
+        uint32_t* first = &screen.At(target.Left, y);
+        EnlargeRow(from, blocks, scale, first, set);
+        if (rest > 0)
+            std::fill_n(first + std::size_t(blocks) * std::size_t(scale), rest,
+                from[std::min(blocks, frame.Width - source.Left - 1)] | set);
+        for (++y; y < end; ++y)
+            std::memcpy(&screen.At(target.Left, y), first, rowBytes);
     }
     return target;
 }

@@ -77,8 +77,10 @@ struct FrameView {
 // frame pixel: each frame pixel becomes a scale x scale block, nearest
 // neighbour, so the picture stays sharp. Where the screen is a few pixels
 // wider or taller than the frame times scale, the frame's last column and row
-// fill the rest. Returns the part of the screen written.
-Rect ScaleNearest(const FrameView& frame, const Rect& area, int32_t scale, const FrameView& screen);
+// fill the rest. The bits in set are set in every pixel written (a platform
+// whose screen reads the unused byte as alpha asks for it opaque). Returns the
+// part of the screen written.
+Rect ScaleNearest(const FrameView& frame, const Rect& area, int32_t scale, const FrameView& screen, uint32_t set = 0);
 
 // Pixels we own, in frame format.
 struct Bitmap {

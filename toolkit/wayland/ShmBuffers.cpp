@@ -5,6 +5,8 @@
 #include "StaleAreas.h"
 #include "WaylandState.h"
 
+#include <Compositor.h>
+
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -36,27 +38,11 @@ const wl_buffer_listener BufferListener { OnBufferRelease };
 // of each pixel is set, as alpha would be for an opaque one: the compositor
 // ignores it, but tools that read the output back as ARGB
 // (weston-screenshooter, for one) take it as it is, and would see the game
-// transparent. At scale 1, the common case, copying and setting it are one
-// pass over the pixels.
+// transparent. Setting it costs nothing apart: it is done as each pixel is
+// written.
 Rect ShowArea(const FrameView& frame, const Rect& area, int32_t scale, const FrameView& pixels)
 {
-    if (scale == 1 && frame.Width == pixels.Width && frame.Height == pixels.Height) {
-        const Rect shown = Intersect(area, { 0, 0, frame.Width, frame.Height });
-        for (int32_t y = shown.Top; y < shown.Bottom(); ++y) {
-            const uint32_t* from = &frame.At(shown.Left, y);
-            uint32_t* to = &pixels.At(shown.Left, y);
-            for (int32_t x = 0; x < shown.Width; ++x)
-                to[x] = from[x] | 0xFF000000u;
-        }
-        return shown.IsEmpty() ? Rect {} : shown;
-    }
-    const Rect shown = ScaleNearest(frame, area, scale, pixels);
-    for (int32_t y = shown.Top; y < shown.Bottom(); ++y) {
-        uint32_t* row = &pixels.At(shown.Left, y);
-        for (int32_t x = 0; x < shown.Width; ++x)
-            row[x] |= 0xFF000000u;
-    }
-    return shown;
+    return ScaleNearest(frame, area, scale, pixels, 0xFF000000u);
 }
 
 } // namespace
@@ -142,6 +128,9 @@ void CommitToFreeBuffer(WaylandState& s, std::span<const Rect> areas)
     ShmBuffer& buffer = s.Frame.Buffers[chosen];
     const FrameView frame { s.Frame.Pixels.data(), s.Frame.Width, s.Frame.Height, s.Frame.Width };
     const FrameView pixels { buffer.Pixels, s.Frame.BufferWidth, s.Frame.BufferHeight, s.Frame.BufferWidth };
+    // What this frame's areas show anyway is not shown twice: a pipe that
+    // slid a few pixels lacks only those in this buffer beside its new place.
+    SubtractAreas(buffer.Stale, areas);
     for (const Rect& stale : buffer.Stale)
         ShowArea(frame, stale, s.Window.Scale, pixels);
     buffer.Stale.clear();
