@@ -21,6 +21,8 @@ public:
         std::map<int, int> Descriptors {};
         // Standard output and error to /dev/null, for a chatty program.
         bool Quiet { false };
+        // Descriptors the child starts without (2 for `2>&-`).
+        std::vector<int> Closed {};
     };
     explicit Child(const Options& options);
     Child(const Child&) = delete;

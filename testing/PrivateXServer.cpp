@@ -52,6 +52,15 @@ PrivateXServer::~PrivateXServer()
     waitpid(m_pid, nullptr, 0);
 }
 
+void PrivateXServer::Kill()
+{
+    if (m_pid <= 0)
+        return;
+    kill(m_pid, SIGKILL);
+    waitpid(m_pid, nullptr, 0);
+    m_pid = 0;
+}
+
 void PrivateXServer::Stop()
 {
     kill(m_pid, SIGSTOP);

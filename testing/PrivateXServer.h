@@ -24,6 +24,9 @@ public:
     // connections and requests, but nothing is answered until Continue().
     void Stop();
     void Continue();
+    // Kills the server (SIGKILL), as a crash or a session's end would: its
+    // clients lose their connections at once.
+    void Kill();
 
     // Merges resources into the server's RESOURCE_MANAGER, as a desktop does
     // at log-in (xrdb); false when that failed.

@@ -4,8 +4,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <functional>
-#include <thread>
 
 // PNG only, and every function file-local, so this decoder never meets the
 // game's own (GIF and JPEG) at link time.
@@ -19,32 +17,6 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr const char* SocketName = "quillow-test";
-
-// The words for env that make `changes` to the environment.
-std::vector<std::string> EnvCommand(const std::map<std::string, std::optional<std::string>>& changes)
-{
-    std::vector<std::string> words { "env" };
-    for (const auto& [name, value] : changes)
-        if (!value)
-            words.insert(words.end(), { "-u", name });
-    for (const auto& [name, value] : changes)
-        if (value)
-            words.push_back(name + "=" + *value);
-    return words;
-}
-
-bool WaitFor(const std::function<bool()>& condition, Child& server, std::chrono::milliseconds timeout)
-{
-    const auto until = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < until) {
-        if (condition())
-            return true;
-        if (!server.Running())
-            return false;
-        std::this_thread::sleep_for(10ms);
-    }
-    return false;
-}
 
 } // namespace
 
@@ -64,8 +36,8 @@ std::unique_ptr<Weston> Weston::Start(const std::string& xDisplay, int32_t width
     const std::string socket = weston->m_runtime.Path() + "/" + SocketName;
     // The socket comes before the shell has drawn anything; a screenshot
     // that reads back shows the shell is up.
-    const bool ready = WaitFor([&] { return std::filesystem::exists(socket); }, *weston->m_weston, 20s)
-        && WaitFor([&] { return !weston->Screenshot().Pixels.empty(); }, *weston->m_weston, 20s);
+    const bool ready = WaitWhileRunning([&] { return std::filesystem::exists(socket); }, *weston->m_weston, 20s)
+        && WaitWhileRunning([&] { return !weston->Screenshot().Pixels.empty(); }, *weston->m_weston, 20s);
     if (!ready)
         return nullptr;
     return weston;
@@ -82,16 +54,9 @@ Weston::~Weston()
     }
 }
 
-Child::Options Weston::Client(std::vector<std::string> command,
-    const std::map<std::string, std::optional<std::string>>& changes) const
+Child::Options Weston::Client(std::vector<std::string> command, const EnvironmentChanges& changes) const
 {
-    std::map<std::string, std::optional<std::string>> all { { "WAYLAND_DISPLAY", SocketName },
-        { "XDG_RUNTIME_DIR", m_runtime.Path() }, { "DISPLAY", std::nullopt }, { "SDL_VIDEODRIVER", std::nullopt } };
-    for (const auto& [name, value] : changes)
-        all[name] = value;
-    std::vector<std::string> words = EnvCommand(all);
-    words.insert(words.end(), command.begin(), command.end());
-    return { .Arguments = words };
+    return WaylandClient(SocketName, m_runtime.Path(), std::move(command), changes);
 }
 
 Bitmap Weston::Screenshot()

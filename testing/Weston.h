@@ -7,6 +7,7 @@
 
 #include "ChildProcess.h"
 #include "Environment.h"
+#include "WaylandClient.h"
 
 #include <Graphics.h>
 
@@ -30,8 +31,7 @@ public:
     // command goes through env, which takes DISPLAY and SDL_VIDEODRIVER
     // away and names the compositor's socket. `changes` sets or (with no
     // value) takes away more.
-    Child::Options Client(std::vector<std::string> command,
-        const std::map<std::string, std::optional<std::string>>& changes = {}) const;
+    Child::Options Client(std::vector<std::string> command, const EnvironmentChanges& changes = {}) const;
 
     // weston's output as weston-screenshooter reads it, in the pixels of
     // weston's window; empty when it could not be read.

@@ -1,5 +1,6 @@
 #include "Application.h"
 #include "BackendHeadless.h"
+#include "PlayerChoices.h"
 
 #include <gtest/gtest.h>
 
@@ -239,6 +240,34 @@ TEST_F(EventLoop, AResizeChangesTheClientAreaAndRepaintsAll)
     EXPECT_EQ(Backend->LastPresented(), (std::vector<Rect> { { 0, 0, 300, 120 } }));
     EXPECT_EQ(Backend->Shown().At(299, 119), PixelFromRgb(0xFF, 0xFF, 0xFF));
     EXPECT_EQ(Backend->Shown().At(15, 15), PixelFromRgb(0, 0, 0));
+}
+
+// Sizes no window manager gives, which a test or a fuzzer may: a frame with
+// no pixels at all, whatever its other side, and sizes past the largest frame
+// or below nothing. The frame takes the size a real backend would, and what
+// is presented stays inside it.
+TEST_F(EventLoop, AnySizeGivesAFrameInRangeAndPresentsNothingOutsideIt)
+{
+    struct Case {
+        int32_t Width, Height, FrameWidth, FrameHeight;
+    };
+    for (const Case c : { Case { 0, 300, 0, 300 }, Case { 300, 0, 300, 0 }, Case { -5, 40, 0, 40 },
+             Case { INT32_MAX, 0, MaxFrameSidePx, 0 }, Case { 0, INT32_MIN, 0, 0 }, Case { 7, 3, 7, 3 } }) {
+        PlatformEvent resize { PlatformEvent::Kind::Resized };
+        resize.X = c.Width;
+        resize.Y = c.Height;
+        Backend->Queue(resize);
+        ASSERT_TRUE(App.HandleMessage()) << c.Width << " x " << c.Height;
+        EXPECT_EQ(Form->ClientWidth, c.FrameWidth) << c.Width << " x " << c.Height;
+        EXPECT_EQ(Backend->Shown().Width, c.FrameWidth);
+        EXPECT_EQ(Backend->Shown().Height, c.FrameHeight);
+    }
+    // Areas far outside a 7 x 3 frame, and one covering it from INT32_MIN.
+    const Rect areas[] = { { INT32_MAX - 1, 0, 100, 2 }, { 5, INT32_MAX, 2, INT32_MAX },
+        { INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX }, { -10, -10, INT32_MAX, INT32_MAX } };
+    Backend->Frame().At(6, 2) = 0x123456u;
+    Backend->Present(areas);
+    EXPECT_EQ(Backend->Shown().At(6, 2), 0x123456u);
 }
 
 // The platform's own loop (Windows while the window is dragged) calls the

@@ -1,4 +1,5 @@
 #include "Graphics.h"
+#include "StbDecode.h"
 
 #include <stb_image.h>
 
@@ -326,11 +327,10 @@ void TGraphic::LoadFromMemory(std::span<const unsigned char> bytes)
 
     int width = 0;
     int height = 0;
-    int channels = 0;
     // Four channels keep one pixel layout whatever the file holds. Pixels are
     // painted opaque: no box of ours draws transparently. The alpha is kept
     // for the window's icon.
-    unsigned char* decoded = stbi_load_from_memory(bytes.data(), int(bytes.size()), &width, &height, &channels, 4);
+    unsigned char* decoded = DecodeRgba(bytes.data(), int(bytes.size()), &width, &height);
     if (!decoded)
         throw EPictureError(std::string(ClassName()) + ": cannot decode: " + stbi_failure_reason());
     // Taken straight from the decoder's buffer, with no copy between.

@@ -34,12 +34,18 @@ int ChooseScale(const PlatformOptions& options, int desktopScale)
 namespace {
 
 // The start of a span of the given length placed at start inside [low, low +
-// room): moved in until it ends inside, and to low where it cannot fit.
+// room): moved in until it ends inside, and to low where it cannot fit. In 64
+// bits, because a usable area may reach past INT32_MAX (a span of monitors, or
+// a platform's nonsense), and never so far right that the span's own end would
+// pass INT32_MAX, so that Place.Right() is a number too.
 int32_t FitSpan(int32_t start, int32_t length, int32_t low, int32_t room)
 {
+    const int64_t last = int64_t(INT32_MAX) - std::max(0, length);
+    const int64_t lowest = std::min<int64_t>(low, last);
     if (length >= room)
-        return low;
-    return std::clamp(start, low, low + room - length);
+        return int32_t(lowest);
+    const int64_t highest = std::max(lowest, std::min(int64_t(low) + room - length, last));
+    return int32_t(std::clamp<int64_t>(start, lowest, highest));
 }
 
 } // namespace

@@ -58,7 +58,18 @@ INSTANTIATE_TEST_SUITE_P(PlayerChoices, Fit,
         FitCase { "LargerAtScaleOne", Game, 1, Rect { 0, 0, 320, 240 }, { 1, { 0, 0, 552, 466 } } },
         // Never past the largest frame on either side.
         FitCase { "LargestFrame", { 0, 0, 20000, 100 }, 1, std::nullopt, { 1, { 0, 0, MaxFrameSidePx, 100 } } },
-        FitCase { "ScaleKeptInRange", Game, 0, std::nullopt, { 1, { 278, 182, 552, 466 } } }),
+        FitCase { "ScaleKeptInRange", Game, 0, std::nullopt, { 1, { 278, 182, 552, 466 } } },
+        // The extremes a platform could report: an area whose far edges lie
+        // past INT32_MAX, or one starting at INT32_MIN or INT32_MAX. The window
+        // stays inside the area where it fits, and its own far edges never
+        // pass INT32_MAX.
+        FitCase { "AreaPastTheLargestEdge", { INT32_MAX, INT32_MAX, 552, 466 }, 1,
+            Rect { INT32_MAX - 1000, INT32_MAX - 1000, INT32_MAX, INT32_MAX },
+            { 1, { INT32_MAX - 552, INT32_MAX - 466, 552, 466 } } },
+        FitCase { "AreaFromTheSmallestEdge", { INT32_MIN, INT32_MIN, 552, 466 }, 8,
+            Rect { INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX }, { 8, { INT32_MIN, INT32_MIN, 4416, 3728 } } },
+        FitCase { "TinyAreaAtTheLargestEdge", Game, 1, Rect { INT32_MAX, INT32_MAX, 1, 1 },
+            { 1, { INT32_MAX - 552, INT32_MAX - 466, 552, 466 } } }),
     [](const ::testing::TestParamInfo<FitCase>& test) { return std::string(test.param.Name); });
 
 TEST(ChooseScale, ThePlayersScaleWinsOverTheDesktops)

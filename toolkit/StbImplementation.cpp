@@ -17,6 +17,40 @@
 #pragma GCC diagnostic ignored "-Wpedantic"
 #endif
 #include <stb_image.h>
+
+#include "StbDecode.h"
+
+// stbi__gif_load's steps, with its state allocated rather than a local.
+unsigned char* DecodeRgba(const unsigned char* bytes, int length, int* width, int* height)
+{
+    stbi__context context;
+    stbi__start_mem(&context, bytes, length);
+    if (!stbi__gif_test(&context)) {
+        int channels = 0;
+        return stbi_load_from_memory(bytes, length, width, height, &channels, 4);
+    }
+    stbi__gif* gif = (stbi__gif*) stbi__malloc(sizeof(stbi__gif));
+    if (!gif) {
+        stbi__err("outofmem", "Out of memory");
+        return nullptr;
+    }
+    memset(gif, 0, sizeof(*gif));
+    int channels = 0;
+    stbi_uc* pixels = stbi__gif_load_next(&context, gif, &channels, 4, 0);
+    if (pixels == (stbi_uc*) &context)
+        pixels = nullptr; // the end of an animation: no frame
+    if (pixels) {
+        *width = gif->w;
+        *height = gif->h;
+    } else if (gif->out) {
+        STBI_FREE(gif->out);
+    }
+    STBI_FREE(gif->history);
+    STBI_FREE(gif->background);
+    STBI_FREE(gif);
+    return pixels;
+}
+
 #if defined(__GNUC__)
 #pragma GCC diagnostic pop
 #endif

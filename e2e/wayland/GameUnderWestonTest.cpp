@@ -5,7 +5,7 @@
 // window. As in the X11 tests, every expected picture is worked out from the
 // rules.
 
-#include "WestonView.h"
+#include "CompositorTest.h"
 
 #include <ChildProcess.h>
 #include <Environment.h>
@@ -35,9 +35,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr int32_t ClientWidth = 552;
-constexpr int32_t ClientHeight = 466;
-
 // The ends the rules allow for a game with one hop before one of the ticks
 // from `first` to `last`.
 std::vector<Script> OneHopBetween(int first, int last)
@@ -48,102 +45,40 @@ std::vector<Script> OneHopBetween(int first, int last)
     return scripts;
 }
 
-using Environment = std::map<std::string, std::optional<std::string>>;
+using Environment = EnvironmentChanges;
 
-// A compositor of the test's own, with an output of 1024 x 768 of its units at
-// the given scale, inside an X server of the test's own.
-class UnderWeston : public ::testing::Test {
+// weston, with an output of 1024 x 768 of its units at the given scale,
+// inside an X server of the test's own.
+class UnderWeston : public UnderCompositor {
 protected:
     void StartCompositor(int32_t scale)
     {
         Scale = scale;
-        Server = std::make_unique<PrivateXServer>(1024 * scale + 64, 768 * scale + 64);
-        ASSERT_TRUE(Server->Started()) << "Xvfb did not start";
-        if (auto connected = XServer::ConnectTo(Server->Display()))
-            X.emplace(std::move(*connected));
-        ASSERT_TRUE(X) << "cannot connect to the private X server with XTest";
+        StartXServer(1024 * scale + 64, 768 * scale + 64);
+        if (HasFatalFailure())
+            return;
         Compositor = Weston::Start(Server->Display(), 1024, 768, scale);
         ASSERT_TRUE(Compositor) << "weston did not start (scripts/setup installs it)";
         const unsigned long westonWindow = X->WaitForWindow(Weston::WindowCaption, 10s);
         ASSERT_NE(westonWindow, 0u) << "weston's window is not on the X server";
-        // weston follows the X pointer by its relative motion, from where the
-        // pointer entered its window. Xvfb starts the pointer in the middle
-        // of the screen, where weston's window then opened around it; leaving
-        // the window lets the next motion enter it afresh, so weston's
-        // pointer and the X pointer agree from then on.
-        const WindowGeometry geometry = X->Geometry(westonWindow);
-        X->MovePointer(geometry.X + geometry.Width + 16, geometry.Y + geometry.Height + 16);
-        View.emplace(*X, westonWindow, *Compositor, scale);
-        View->RestPointer();
+        // weston's panel, 32 units high.
+        WatchCompositor(westonWindow, Compositor.get(), scale, 32 * scale);
     }
 
-    // Starts the game with the environment given over the compositor's, its
-    // standard error kept in a file of the test's own.
-    void StartGame(const Environment& environment = {}, std::vector<std::string> arguments = {})
+    Child::Options Client(std::vector<std::string> command, const EnvironmentChanges& changes) const override
     {
-        std::vector<std::string> command = GameCommand();
-        command.insert(command.end(), arguments.begin(), arguments.end());
-        Child::Options options = Compositor->Client(command, environment);
-        ErrorsPath = Errors.Path() + "/stderr";
-        ErrorsFd = open(ErrorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        options.Descriptors[2] = ErrorsFd;
-        Process.emplace(options);
+        return Compositor->Client(std::move(command), changes);
     }
 
-    void StartGameAndFindIt(std::vector<std::string> arguments = {})
-    {
-        StartGame({}, std::move(arguments));
-        // weston gives keys to the game's window, which it activated when it
-        // opened, whatever is under the pointer.
-        ASSERT_TRUE(View->Find(PredictedView::Patience)) << "weston never showed the game; last seen: " << View->LastLook();
-    }
-
-    // What the game wrote to its standard error.
-    std::string GameErrors() const
-    {
-        std::ifstream file(ErrorsPath);
-        std::stringstream text;
-        text << file.rdbuf();
-        return text.str();
-    }
-
-    Bitmap WaitForFrozenFrame()
-    {
-        auto frozen = View->WaitForFrozenFrame(PredictedView::Patience);
-        if (!frozen)
-            ADD_FAILURE() << "the picture never came to rest";
-        return frozen ? std::move(*frozen) : Bitmap {};
-    }
-
-    int WaitForTick(int from)
-    {
-        const int tick = View->WaitForTick({}, from);
-        if (tick < 0)
-            ADD_FAILURE() << "weston never showed tick " << from;
-        return tick;
-    }
-
-    // Children first: the game before the compositor before the X server.
     void TearDown() override
     {
         if (Compositor)
             Compositor->Continue();
-        Process.reset();
-        if (ErrorsFd >= 0)
-            close(ErrorsFd);
-        View.reset();
-        Compositor.reset();
+        UnderCompositor::TearDown();
     }
 
     int32_t Scale { 1 };
-    std::unique_ptr<PrivateXServer> Server;
-    std::optional<XServer> X;
     std::unique_ptr<Weston> Compositor;
-    std::optional<WestonView> View;
-    std::optional<Child> Process;
-    TemporaryFolder Errors;
-    std::string ErrorsPath;
-    int ErrorsFd { -1 };
 };
 
 // At output scale 1, a plain compositor.
@@ -183,7 +118,7 @@ TEST_P(WaylandOutput, FreezesOnThePredictedTickSharpAndClosesFromItsTitleBar)
     EXPECT_TRUE(View->Screenshot().Pixels == frozen.Pixels) << "weston-screenshooter reads another picture";
     EXPECT_TRUE(Process->Running());
 
-    const auto [x, y] = View->CloseButton();
+    const auto [x, y] = View->CloseButton(Scale * 120);
     ASSERT_GE(y, -24) << "the window did not move down from under weston's panel";
     View->PressAt(x, y, 1);
     const auto code = Process->WaitForExit(5s);
@@ -439,9 +374,60 @@ TEST_F(WaylandGame, ACompositorThatGoesAwayEndsItWithOneLine)
     const std::optional<int> code = Process->WaitForExit(10s);
     ASSERT_TRUE(code) << "still running 10 s after the compositor went away";
     EXPECT_EQ(*code, 1);
-    const std::string errors = GameErrors();
-    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
-    EXPECT_EQ(errors.rfind("quillow: lost the Wayland display quillow-test", 0), 0u) << errors;
+    // The same line whether the system saw a broken pipe or a reset.
+    EXPECT_EQ(GameErrors(), "quillow: lost the Wayland display quillow-test\n");
 }
+
+// ---- Small limits, and no title-bar plugin ----
+
+struct LimitCase {
+    const char* Name;
+    std::vector<std::string> RunUnder;
+    bool NoPlugin; // LIBDECOR_PLUGIN_DIR names an empty folder
+    const char* Line; // the game's one line, or nothing where it plays
+};
+
+void PrintTo(const LimitCase& test, std::ostream* out) { *out << test.Name; }
+
+class WaylandLimits : public UnderWeston, public ::testing::WithParamInterface<LimitCase> {
+protected:
+    void SetUp() override { StartCompositor(1); }
+    TemporaryFolder Empty;
+};
+
+// Where libdecor's plugin cannot start (none is installed, or a small
+// address-space limit would crash its fonts), the game plays without a title
+// bar and without a word from libdecor; where too few files may be open, it
+// ends with one line of its own, not the libraries' several.
+TEST_P(WaylandLimits, PlaysWithoutATitleBarOrEndsWithOneLine)
+{
+    const LimitCase& test = GetParam();
+#if defined(__SANITIZE_ADDRESS__)
+    if (!test.RunUnder.empty() && test.RunUnder[1].rfind("--as", 0) == 0)
+        GTEST_SKIP() << "AddressSanitizer's shadow memory needs more address space than any such limit allows";
+#endif
+    if (!test.RunUnder.empty() && ProgramCommand(GameProgram()).size() > 1)
+        GTEST_SKIP() << "the limit would fall on the emulator";
+    RunUnder = test.RunUnder;
+    StartGame(test.NoPlugin ? Environment { { "LIBDECOR_PLUGIN_DIR", Empty.Path() } } : Environment {});
+    if (*test.Line) {
+        const std::optional<int> code = Process->WaitForExit(20s);
+        ASSERT_TRUE(code) << "still running 20 s after it started";
+        EXPECT_EQ(*code, 1);
+        EXPECT_EQ(GameErrors(), std::string(test.Line) + "\n");
+        return;
+    }
+    ASSERT_TRUE(View->Find(PredictedView::Patience)) << "weston never showed the game; last seen: " << View->LastLook();
+    EXPECT_TRUE(View->MatchEnd(WaitForFrozenFrame(), { Script {} }));
+    EXPECT_TRUE(Process->Running());
+    EXPECT_EQ(GameErrors(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, WaylandLimits,
+    ::testing::Values(LimitCase { "NoTitleBarPlugin", {}, true, "" },
+        LimitCase { "AddressSpaceOf64MiB", { "prlimit", "--as=67108864", "--" }, false, "" },
+        LimitCase { "EightOpenFiles", { "prlimit", "--nofile=8:8", "--" }, false,
+            "quillow: too few open files allowed: 8 (ulimit -n), where the game needs 12" }),
+    [](const auto& testCase) { return std::string(testCase.param.Name); });
 
 } // namespace

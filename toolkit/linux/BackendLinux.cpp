@@ -10,6 +10,7 @@
 // that shows nothing should fail and say so.
 
 #include "Desktop.h"
+#include "StandardStreams.h"
 
 #include <signal.h>
 #include <strings.h>
@@ -120,6 +121,7 @@ std::vector<Server> ChooseServers()
 
 std::unique_ptr<Backend> CreatePlatformBackend(const PlatformOptions& options)
 {
+    OpenMissingStandardStreams();
     EndOnSignals();
     DeclineSessionBus();
     // One line naming every server tried, in the order tried.

@@ -3,9 +3,43 @@
 
 #include "WaylandState.h"
 
+#include <dirent.h>
+#include <sys/resource.h>
+
+#include <cstdlib>
+#include <cstring>
+
 namespace Wayland {
 
 namespace {
+
+// Whether libdecor's plugin can start here. With none installed, libdecor
+// says so on the game's standard error in its own words ("No plugins found,
+// falling back on no decorations"), and draws nothing anyway. Within a small
+// address-space limit (ulimit -v), the cairo plugin's fonts crash the game:
+// below 64 MiB fontconfig runs out of memory and crashes, at 64-80 MiB GLib
+// cannot start pango's thread and aborts, and up to about 160 MiB fontconfig
+// still complains. The window then goes without a title bar, as where no
+// plugin is installed, rather than the game without a window.
+bool PluginCanStart()
+{
+    constexpr rlim_t LeastAddressSpace = rlim_t(256) << 20;
+    if (rlimit limit {}; getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
+        && limit.rlim_cur < LeastAddressSpace)
+        return false;
+    const char* named = std::getenv("LIBDECOR_PLUGIN_DIR");
+    DIR* folder = opendir(named && *named ? named : QUILLOW_LIBDECOR_PLUGIN_DIR);
+    if (!folder)
+        return false;
+    bool found = false;
+    while (const dirent* entry = readdir(folder)) {
+        const std::size_t length = std::strlen(entry->d_name);
+        if (length > 3 && std::strcmp(entry->d_name + length - 3, ".so") == 0)
+            found = true;
+    }
+    closedir(folder);
+    return found;
+}
 
 // libdecor's side of the window: the same configure and close, through its
 // frame, which draws the title bar around our surface.
@@ -61,6 +95,8 @@ libdecor_frame_interface DecorFrameInterface { OnDecorConfigure, OnDecorClose, O
 
 bool OpenDecorFrame(WaylandState& s, const std::string& caption)
 {
+    if (!PluginCanStart())
+        return false;
     s.Window.Decor = libdecor_new(s.Display.Proxy, &DecorInterface);
     if (!s.Window.Decor)
         return false;

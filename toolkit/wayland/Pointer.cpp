@@ -108,9 +108,20 @@ void OnPointerAxisStop(void*, wl_pointer*, uint32_t, uint32_t) { }
 void OnPointerAxisDiscrete(void*, wl_pointer*, uint32_t, int32_t) { }
 void OnPointerAxisValue120(void*, wl_pointer*, uint32_t, int32_t) { }
 
+// Newer headers (Debian 13's) know wl_pointer 9, whose axis_relative_direction
+// says which way a wheel turns; the seat is bound at version 5, so it is never
+// sent, and the wheel plays no part in the game anyway. Named where the
+// headers know it, so that the listener has no field left out.
+#ifdef WL_POINTER_AXIS_RELATIVE_DIRECTION_SINCE_VERSION
+void OnPointerAxisRelativeDirection(void*, wl_pointer*, uint32_t, uint32_t) { }
+const wl_pointer_listener PointerListener { OnPointerEnter, OnPointerLeave, OnPointerMotion, OnPointerButton,
+    OnPointerAxis, OnPointerFrame, OnPointerAxisSource, OnPointerAxisStop, OnPointerAxisDiscrete,
+    OnPointerAxisValue120, OnPointerAxisRelativeDirection };
+#else
 const wl_pointer_listener PointerListener { OnPointerEnter, OnPointerLeave, OnPointerMotion, OnPointerButton,
     OnPointerAxis, OnPointerFrame, OnPointerAxisSource, OnPointerAxisStop, OnPointerAxisDiscrete,
     OnPointerAxisValue120 };
+#endif
 
 } // namespace
 

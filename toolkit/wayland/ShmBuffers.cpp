@@ -34,15 +34,46 @@ void OnBufferRelease(void* data, wl_buffer* proxy)
 const wl_buffer_listener BufferListener { OnBufferRelease };
 
 // Shows an area of the frame in a buffer, each game pixel as scale x scale
-// buffer pixels, and returns the part of the buffer written. The unused byte
-// of each pixel is set, as alpha would be for an opaque one: the compositor
-// ignores it, but tools that read the output back as ARGB
+// buffer pixels, and returns the part of the buffer written; the buffer holds
+// the frame's blocks exactly (its margin is not part of `pixels`). The unused
+// byte of each pixel is set, as alpha would be for an opaque one: the
+// compositor ignores it, but tools that read the output back as ARGB
 // (weston-screenshooter, for one) take it as it is, and would see the game
 // transparent. Setting it costs nothing apart: it is done as each pixel is
 // written.
 Rect ShowArea(const FrameView& frame, const Rect& area, int32_t scale, const FrameView& pixels)
 {
     return ScaleNearest(frame, area, scale, pixels, 0xFF000000u);
+}
+
+// The buffer's pixels right of and below the frame's blocks, opaque black:
+// the few output pixels by which a window of whole output pixels exceeds the
+// frame at a fractional scale (3 columns at 1.25 for a frame of 552), or the
+// rest of a block. Repeating the frame's last column there instead would show
+// it wider than the others.
+void PaintMargin(const FrameView& pixels, int32_t blocksWidth, int32_t blocksHeight)
+{
+    for (int32_t y = 0; y < pixels.Height; ++y) {
+        const int32_t from = y < blocksHeight ? std::min(blocksWidth, pixels.Width) : 0;
+        std::fill(&pixels.At(0, y) + from, &pixels.At(0, y) + pixels.Width, 0xFF000000u);
+    }
+}
+
+// An area of the buffer widened to whole surface units on every side. At a
+// fractional scale the compositor takes buffer damage back to surface units,
+// and KWin rounds a damaged area that starts or ends inside a unit inwards:
+// the pixels at its edges were not redrawn on the screen, and a pipe that had
+// moved on left a column of itself behind. The buffer holds the whole frame
+// as it is, so damaging a little more only redraws what is already there.
+Rect WholeUnitsAround(const WaylandState& s, const Rect& area)
+{
+    if (!s.Window.Viewport)
+        return area;
+    const int32_t step = Density::BufferPixels(Density::WholeStep(s.Window.Density), s.Window.Density);
+    const int32_t left = area.Left / step * step, top = area.Top / step * step;
+    const int32_t right = std::min(s.Frame.BufferWidth, (area.Right() + step - 1) / step * step);
+    const int32_t bottom = std::min(s.Frame.BufferHeight, (area.Bottom() + step - 1) / step * step);
+    return { left, top, right - left, bottom - top };
 }
 
 } // namespace
@@ -80,9 +111,10 @@ bool AllocateBuffers(WaylandState& s, int32_t width, int32_t height)
         close(fd);
         return false;
     }
+    const int32_t frameWidth = Density::FrameSide(s.Window.FrameWidth, width, s.Window.Scale);
+    const int32_t frameHeight = Density::FrameSide(s.Window.FrameHeight, height, s.Window.Scale);
     try {
-        s.Frame.Pixels.assign(
-            std::size_t(std::max(1, width / s.Window.Scale)) * std::size_t(std::max(1, height / s.Window.Scale)), 0);
+        s.Frame.Pixels.assign(std::size_t(frameWidth) * std::size_t(frameHeight), 0);
     } catch (const std::bad_alloc&) {
         munmap(memory, 2 * bytes);
         close(fd);
@@ -97,14 +129,15 @@ bool AllocateBuffers(WaylandState& s, int32_t width, int32_t height)
             pool, int32_t(std::size_t(i) * bytes), width, height, stride, WL_SHM_FORMAT_XRGB8888);
         buffer.Pixels = s.Frame.Pool + std::size_t(i) * bytes / 4;
         wl_buffer_add_listener(buffer.Proxy, &BufferListener, &s);
+        PaintMargin({ buffer.Pixels, width, height, width }, frameWidth * s.Window.Scale, frameHeight * s.Window.Scale);
     }
     // The buffers keep the pool's memory; the pool itself is not needed again.
     wl_shm_pool_destroy(pool);
     close(fd);
     s.Frame.BufferWidth = width;
     s.Frame.BufferHeight = height;
-    s.Frame.Width = std::max(1, width / s.Window.Scale);
-    s.Frame.Height = std::max(1, height / s.Window.Scale);
+    s.Frame.Width = frameWidth;
+    s.Frame.Height = frameHeight;
     for (ShmBuffer& buffer : s.Frame.Buffers)
         buffer.Stale = { { 0, 0, s.Frame.Width, s.Frame.Height } };
     return true;
@@ -127,7 +160,9 @@ void CommitToFreeBuffer(WaylandState& s, std::span<const Rect> areas)
     }
     ShmBuffer& buffer = s.Frame.Buffers[chosen];
     const FrameView frame { s.Frame.Pixels.data(), s.Frame.Width, s.Frame.Height, s.Frame.Width };
-    const FrameView pixels { buffer.Pixels, s.Frame.BufferWidth, s.Frame.BufferHeight, s.Frame.BufferWidth };
+    // The frame's blocks only, never the margin beyond them.
+    const FrameView pixels { buffer.Pixels, s.Frame.Width * s.Window.Scale, s.Frame.Height * s.Window.Scale,
+        s.Frame.BufferWidth };
     // What this frame's areas show anyway is not shown twice: a pipe that
     // slid a few pixels lacks only those in this buffer beside its new place.
     SubtractAreas(buffer.Stale, areas);
@@ -135,12 +170,17 @@ void CommitToFreeBuffer(WaylandState& s, std::span<const Rect> areas)
         ShowArea(frame, stale, s.Window.Scale, pixels);
     buffer.Stale.clear();
     const bool damageBuffer = s.Display.CompositorVersion >= WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION;
+    if (buffer.Fresh && damageBuffer)
+        wl_surface_damage_buffer(s.Window.Surface, 0, 0, s.Frame.BufferWidth, s.Frame.BufferHeight);
+    buffer.Fresh = false;
     for (const Rect& area : areas) {
         const Rect shown = ShowArea(frame, area, s.Window.Scale, pixels);
         if (shown.IsEmpty())
             continue;
-        if (damageBuffer)
-            wl_surface_damage_buffer(s.Window.Surface, shown.Left, shown.Top, shown.Width, shown.Height);
+        if (damageBuffer) {
+            const Rect damage = WholeUnitsAround(s, shown);
+            wl_surface_damage_buffer(s.Window.Surface, damage.Left, damage.Top, damage.Width, damage.Height);
+        }
         AddStale(s.Frame.Buffers[1 - chosen].Stale, area);
     }
     if (!damageBuffer)

@@ -77,8 +77,11 @@ struct WaylandWindow {
     zxdg_toplevel_decoration_v1* Decoration { nullptr };
     libdecor* Decor { nullptr };
     libdecor_frame* DecorFrame { nullptr };
-    std::string Caption; // libdecor's title, given again to redraw it
+    std::string Caption; // the title, given again to libdecor to redraw it
     bool RedrawingDecor { false };
+    // The compositor answered our request for its title bar with
+    // client_side: the window is opened again with libdecor's.
+    bool NeedsOwnTitleBar { false };
     wp_viewport* Viewport { nullptr };
     wp_fractional_scale_v1* FractionalScale { nullptr };
     bool Configured { false };
@@ -97,6 +100,12 @@ struct WaylandWindow {
     int32_t Scale { 1 };
     int32_t Width { 0 };
     int32_t Height { 0 };
+    // The frame's size, in game pixels: the game's own at first, then as
+    // much as the buffer holds in whole blocks once the window changes size.
+    // At a fractional scale the buffer is whole output pixels, and a few
+    // more than the frame's blocks: those are a margin.
+    int32_t FrameWidth { 1 };
+    int32_t FrameHeight { 1 };
 };
 
 // One of the two buffers the frame is shown from.
@@ -104,6 +113,7 @@ struct ShmBuffer {
     wl_buffer* Proxy { nullptr };
     uint32_t* Pixels { nullptr };
     bool Busy { false }; // the compositor holds it until wl_buffer.release
+    bool Fresh { true }; // never shown: damaged whole, margin and all
     // Areas of the frame, in game pixels, shown since this buffer was last
     // painted: painted again before it is shown next.
     std::vector<Rect> Stale;
@@ -162,6 +172,7 @@ int32_t OutputScale(const WaylandState& s);
 
 // Window.cpp: the surface, its role and its sizes.
 void OpenToplevel(WaylandState& s, const std::string& caption);
+void ReopenWithOwnTitleBar(WaylandState& s);
 void DestroyWindow(WaylandWindow& window);
 int32_t MaxWindowSide(const WaylandWindow& window);
 bool ApplyConfigure(WaylandState& s, int32_t width, int32_t height);

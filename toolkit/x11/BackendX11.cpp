@@ -13,14 +13,23 @@
 #include "WindowSurfacePresenter.h"
 
 #include <Desktop.h>
+#include <PlatformText.h>
+
+#include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 // Last: it brings Xlib's macros.
@@ -85,14 +94,9 @@ bool ButtonFromSdl(Uint8 button, TMouseButton& result)
 // The scale a desktop on X11 asks of its programs: Xft.dpi among the root
 // window's resources, which desktops set for dense screens, over the 96 dpi of
 // an ordinary one. SDL has no call for this: SDL_GetDisplayDPI measures the
-// monitor instead, and reports nothing at all on many servers. Reading the
-// resources takes a connection of our own, closed again at once, because
-// SDL's connection is not reachable before a window exists. 1 when unset.
-int XftScale()
+// monitor instead, and reports nothing at all on many servers. 1 when unset.
+int XftScale(Display* display)
 {
-    Display* display = Sdl->XOpenDisplay(nullptr);
-    if (!display)
-        return 1;
     int scale = 1;
     if (const char* resources = Sdl->XResourceManagerString(display)) {
         Sdl->XrmInitialize();
@@ -107,21 +111,74 @@ int XftScale()
             Sdl->XrmDestroyDatabase(database);
         }
     }
-    Sdl->XCloseDisplay(display);
     return scale;
 }
 
-// The window's scale, size and place: the player's scale (--scale, then
-// QUILLOW_SCALE), else the desktop's, when no Wayland compositor hosts
-// the session (one that does scales X11 windows itself), else 1; fitted into
-// the usable area of the display the window opens on.
-WindowFit ChooseFit(const PlatformOptions& options, const WindowSettings& settings)
+// How long a server may take to answer a new connection: its setup and the
+// round trip for the root window's resources. A server answers at once, and
+// even one that Xwayland starts on demand answers within a second or two; one
+// that accepts and then says nothing (a stopped or wedged server, or a socket
+// that is no server) would otherwise hold the game for ever with no window
+// and no word, since Xlib waits for the answer without a limit.
+constexpr int AnswerLimitSeconds = 5;
+
+// What a first connection of our own found out: that the server answers, and
+// the desktop's scale, read on the same connection, which is closed again at
+// once (SDL's connection is not reachable before a window exists).
+struct ServerAnswer {
+    std::mutex Lock;
+    std::condition_variable Done;
+    bool Finished { false };
+    bool Opened { false };
+    int DesktopScale { 1 };
+};
+
+// Opens that connection on a thread of its own and waits for it, within the
+// limit. A server that never answers leaves the thread waiting in Xlib for as
+// long as the process lasts: it holds only its own connection, and the
+// process is about to say why it ends, or to try Wayland.
+int ProbeServer(const std::string& name)
 {
-    int desktopScale = 1;
-    if (options.Scale <= 0) {
-        if (!std::getenv("WAYLAND_DISPLAY"))
-            desktopScale = XftScale();
-    }
+    auto answer = std::make_shared<ServerAnswer>();
+    std::thread([answer] {
+        Display* display = Sdl->XOpenDisplay(nullptr);
+        const int scale = display ? XftScale(display) : 1;
+        if (display)
+            Sdl->XCloseDisplay(display);
+        const std::lock_guard lock(answer->Lock);
+        answer->Opened = display != nullptr;
+        answer->DesktopScale = scale;
+        answer->Finished = true;
+        answer->Done.notify_one();
+    }).detach();
+    std::unique_lock lock(answer->Lock);
+    if (!answer->Done.wait_for(lock, std::chrono::seconds(AnswerLimitSeconds), [&] { return answer->Finished; }))
+        throw EDisplayUnreachable("the X display " + name,
+            "it did not answer within " + std::to_string(AnswerLimitSeconds) + " seconds");
+    if (!answer->Opened)
+        throw EDisplayUnreachable("the X display " + name, "");
+    return answer->DesktopScale;
+}
+
+// The line the game ends with when the X server goes away while it plays, in
+// place of Xlib's own, which would end the process after it: the same words
+// as the Wayland backend's, and exit code 1 as for any failure. Set once the
+// connection is made.
+std::string LostDisplayLine;
+
+extern "C" int EndOnLostDisplay(Display* /*display*/)
+{
+    ShowPlatformText(TextKind::Error, LostDisplayLine);
+    // At once: atexit handlers and destructors would only talk to the server
+    // that has gone.
+    _exit(1);
+}
+
+// The window's scale, size and place: the player's scale (--scale, then
+// QUILLOW_SCALE), else the desktop's, fitted into the usable area of the
+// display the window opens on.
+WindowFit ChooseFit(const PlatformOptions& options, int desktopScale, const WindowSettings& settings)
+{
     const Rect client { settings.Left, settings.Top, settings.ClientWidth, settings.ClientHeight };
     std::optional<Rect> usable;
     const SDL_Point place { settings.Left, settings.Top };
@@ -140,6 +197,16 @@ public:
         if (!display || !*display)
             throw EDisplayUnreachable("an X display", "DISPLAY is not set");
         LoadSdl();
+        // Writing to a server that has gone raises SIGPIPE in Xlib, which
+        // would end the game before it could say anything: ignored, the write
+        // fails and Xlib reports the lost connection (EndOnLostDisplay).
+        signal(SIGPIPE, SIG_IGN);
+        // The desktop's scale counts only where the player chose none, and
+        // where no Wayland compositor hosts the session (one that does scales
+        // X11 windows itself).
+        const int desktopScale = ProbeServer(display);
+        if (options.Scale <= 0 && !std::getenv("WAYLAND_DISPLAY"))
+            m_desktopScale = desktopScale;
         // Quillow is played with the keyboard and the mouse, which keep the
         // screen awake by themselves; a frozen game left alone should let the
         // screensaver come on. SDL turns it off by default, for joysticks.
@@ -165,6 +232,8 @@ public:
             throw EDisplayUnreachable(
                 std::string("the X display ") + display, reason.find("not available") == std::string::npos ? reason : "");
         }
+        LostDisplayLine = std::string("quillow: lost the X display ") + display + "\n";
+        Sdl->XSetIOErrorHandler(EndOnLostDisplay);
         Sdl->SDL_EventState(SDL_MOUSEMOTION, SDL_IGNORE);
         Sdl->SDL_EventState(SDL_MOUSEWHEEL, SDL_IGNORE);
         Sdl->SDL_EventState(SDL_TEXTINPUT, SDL_IGNORE);
@@ -189,7 +258,7 @@ public:
     {
         // The game's place and size are in game pixels; the window's are in
         // SDL's window units, scale times larger.
-        const WindowFit fit = ChooseFit(m_options, settings);
+        const WindowFit fit = ChooseFit(m_options, m_desktopScale, settings);
         m_scale = fit.Scale;
         m_window = Sdl->SDL_CreateWindow(settings.Caption.c_str(), fit.Place.Left, fit.Place.Top, fit.Place.Width,
             fit.Place.Height, SDL_WINDOW_RESIZABLE);
@@ -300,6 +369,7 @@ private:
     }
 
     PlatformOptions m_options;
+    int m_desktopScale { 1 };
     SDL_Window* m_window { nullptr };
     std::optional<WindowSurfacePresenter> m_screen;
     int32_t m_scale { 1 }; // window units per game pixel

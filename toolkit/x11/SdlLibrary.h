@@ -51,7 +51,8 @@
     F(XrmDestroyDatabase)                                                                                              \
     F(XrmGetResource)                                                                                                  \
     F(XrmGetStringDatabase)                                                                                            \
-    F(XrmInitialize)
+    F(XrmInitialize)                                                                                                   \
+    F(XSetIOErrorHandler)
 
 struct SdlLibrary {
 #define QUILLOW_POINTER(name) decltype(&::name) name;

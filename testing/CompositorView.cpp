@@ -1,4 +1,4 @@
-#include "WestonView.h"
+#include "CompositorView.h"
 
 #include <X11/keysym.h>
 
@@ -9,7 +9,6 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr int32_t TitleBar = 24; // libdecor's, in surface units
-constexpr int32_t Panel = 32; // weston's, at the top of its output
 
 std::optional<std::pair<int32_t, int32_t>> FirstWhiteBlock(const Bitmap& shot, int32_t side)
 {
@@ -28,14 +27,15 @@ std::optional<std::pair<int32_t, int32_t>> FirstWhiteBlock(const Bitmap& shot, i
 
 } // namespace
 
-WestonView::WestonView(XServer& x, unsigned long westonWindow, Weston& weston, int32_t scale)
-    : GameView(x, westonWindow, scale)
+CompositorView::CompositorView(XServer& x, unsigned long compositorWindow, Weston* weston, int32_t scale, int32_t panel)
+    : GameView(x, compositorWindow, scale)
     , m_weston(weston)
+    , m_panel(panel)
     , m_area { 0, 0, 552 * scale, 466 * scale }
 {
 }
 
-bool WestonView::Find(std::chrono::milliseconds timeout, std::function<bool(const Bitmap&)> isGame)
+bool CompositorView::Find(std::chrono::milliseconds timeout, std::function<bool(const Bitmap&)> isGame)
 {
     if (!isGame)
         isGame = [this](const Bitmap& picture) {
@@ -49,6 +49,15 @@ bool WestonView::Find(std::chrono::milliseconds timeout, std::function<bool(cons
         if (corner) {
             m_area.Left = corner->first;
             m_area.Top = corner->second;
+            if (m_measure) {
+                int32_t right = m_area.Left, bottom = m_area.Top;
+                while (right < shot.Width && shot.At(right, m_area.Top) != 0)
+                    ++right;
+                while (bottom < shot.Height && shot.At(m_area.Left, bottom) != 0)
+                    ++bottom;
+                m_area.Width = (right - m_area.Left) / Scale * Scale;
+                m_area.Height = (bottom - m_area.Top) / Scale * Scale;
+            }
             const Bitmap picture = GamePixels(shot, m_area, Scale);
             if (isGame(picture))
                 return true;
@@ -63,33 +72,33 @@ bool WestonView::Find(std::chrono::milliseconds timeout, std::function<bool(cons
     return false;
 }
 
-void WestonView::SetClientSize(int32_t width, int32_t height)
+void CompositorView::SetClientSize(int32_t width, int32_t height)
 {
     m_area.Width = width * Scale;
     m_area.Height = height * Scale;
 }
 
-Bitmap WestonView::Grab()
+Bitmap CompositorView::Grab()
 {
     const Bitmap area = X.Grab(Window, m_area);
     return GamePixels(area, { 0, 0, area.Width, area.Height }, Scale);
 }
 
-Bitmap WestonView::Screenshot() { return GamePixels(m_weston.Screenshot(), m_area, Scale); }
+Bitmap CompositorView::Screenshot() { return m_weston ? GamePixels(m_weston->Screenshot(), m_area, Scale) : Bitmap {}; }
 
-std::pair<int32_t, int32_t> WestonView::ScreenPoint(int32_t x, int32_t y)
+std::pair<int32_t, int32_t> CompositorView::ScreenPoint(int32_t x, int32_t y)
 {
     const WindowGeometry geometry = X.Geometry(Window);
     return { geometry.X + m_area.Left + x * Scale + Scale / 2, geometry.Y + m_area.Top + y * Scale + Scale / 2 };
 }
 
-void WestonView::RestPointer()
+void CompositorView::RestPointer()
 {
     const WindowGeometry geometry = X.Geometry(Window);
     X.MovePointer(geometry.X + 2, geometry.Y + 2);
 }
 
-void WestonView::Drag(int32_t fromX, int32_t fromY, int32_t dx, int32_t dy, unsigned int button)
+void CompositorView::Drag(int32_t fromX, int32_t fromY, int32_t dx, int32_t dy, unsigned int button)
 {
     const auto [x, y] = ScreenPoint(fromX, fromY);
     X.MovePointer(x, y);
@@ -102,7 +111,7 @@ void WestonView::Drag(int32_t fromX, int32_t fromY, int32_t dx, int32_t dy, unsi
     RestPointer();
 }
 
-bool WestonView::MoveTo(int32_t left, int32_t top)
+bool CompositorView::MoveTo(int32_t left, int32_t top)
 {
     const Rect before = m_area;
     const int32_t dx = left - before.Left / Scale;
@@ -110,7 +119,7 @@ bool WestonView::MoveTo(int32_t left, int32_t top)
     if (dx == 0 && dy == 0)
         return true;
     // On the background beside the bird, which a press there would not
-    // reach: weston takes the press for the move.
+    // reach: the compositor takes the press for the move.
     Drag(20, 200, dx, dy, 1);
     const auto moved = [&](const Bitmap& picture) {
         return m_area.Left == left * Scale && m_area.Top == top * Scale && !picture.Pixels.empty();
@@ -118,18 +127,19 @@ bool WestonView::MoveTo(int32_t left, int32_t top)
     return Find(10s, moved);
 }
 
-void WestonView::ResizeBy(int32_t dx, int32_t dy)
+void CompositorView::ResizeBy(int32_t dx, int32_t dy)
 {
-    // weston resizes by the edges nearest the press: in the bottom-right
+    // weston and KWin resize by the edges nearest the press: in the bottom-right
     // third of the window, its bottom-right corner.
     Drag(m_area.Width / Scale - 20, m_area.Height / Scale - 20, dx, dy, 3);
 }
 
-std::pair<int32_t, int32_t> WestonView::CloseButton()
+std::pair<int32_t, int32_t> CompositorView::CloseButton(int32_t density)
 {
-    if (m_area.Top < (Panel + TitleBar) * Scale) {
+    const int32_t titleBar = TitleBar * density / 120; // in output pixels
+    if (m_area.Top < m_panel + titleBar) {
         const Rect before = m_area;
-        const int32_t down = Panel + TitleBar + 8 - m_area.Top / Scale;
+        const int32_t down = (m_panel + titleBar - m_area.Top) / Scale + 8;
         Drag(20, 200, 0, down, 1);
         // The game has come to rest by now.
         const auto movedAtRest
@@ -137,5 +147,6 @@ std::pair<int32_t, int32_t> WestonView::CloseButton()
         if (!Find(10s, movedAtRest))
             return { -1, -1 };
     }
-    return { m_area.Width / Scale - 16, -TitleBar / 2 };
+    // 16 units left of the window's right edge, half-way down the bar.
+    return { (m_area.Width - 16 * density / 120) / Scale, -(titleBar / 2) / Scale };
 }
