@@ -19,6 +19,17 @@ start_wine() {
     wine cmd /c exit </dev/null >/dev/null 2>&1
 }
 
+# Ends the Wine server and starts a new one on the same prefix: a program run
+# afterwards meets the server as a player's program would, without the input
+# state (a key held down, a window kept on top) that earlier tests' windows
+# left in it.
+restart_wine() {
+    wineserver -k 2>/dev/null || true
+    wineserver -w
+    wineserver -p
+    wine cmd /c exit </dev/null >/dev/null 2>&1
+}
+
 # The density Wine reports to the programs started from now on, in dots per
 # inch: 96 is an ordinary screen, 192 one at 200 %. Wine 8 reports it (a
 # program aware of DPI reads 192 from GetDpiForSystem) but, unlike Windows,
